@@ -1,0 +1,100 @@
+// Panel and control constants of launchexe.uir. The resource file names the
+// same constants; tests/ui checks that each name carries the id given here.
+#pragma once
+
+// Panels (resource numbers in launchexe.uir)
+#define ABOUTPANEL                    1
+#define ABOUTPANEL_OK                 2   // callback OkAbout
+#define ABOUTPANEL_TITLE              3
+#define ABOUTPANEL_HIDDEN_ITEM        4
+#define ABOUTPANEL_CREDIT             5
+#define ABOUTPANEL_VERSION            6
+#define ABOUTPANEL_CONTROLLER         7
+#define ABOUTPANEL_NOTICE             8
+
+#define OP430PANEL                    2   // never opened; carries the remaining callbacks
+#define OP430PANEL_OK                 2   // callback Op430OkCB
+#define OP430PANEL_CANCEL             3   // callback Op430Cancel
+#define OP430PANEL_BROWSE             4   // callback BrowseCB
+#define OP430PANEL_CLRBROWSE          5   // callback ClrBrowseCB
+#define OP430PANEL_ADCCOM             6   // callback AdcComSelect
+#define OP430PANEL_LEDPRO12           7   // callback LedPro12CB
+
+#define INTROPANEL                    3
+#define INTROPANEL_ANIMATION          2   // picture ring, becomes an animation
+
+#define STATUSPANEL                   4
+#define STATUSPANEL_TEXT              2
+
+#define MSPPANEL                      5
+#define MSPPANEL_OK                   2   // callback MSP430OkCB
+#define MSPPANEL_CANCEL               3   // callback MSP430Cancel
+#define MSPPANEL_HELP                 4   // callback CentralHelp
+#define MSPPANEL_TIMEBASE             6   // ring 1, 10, 60
+#define MSPPANEL_UNIT                 7   // 1 Celsius, 0 Fahrenheit
+#define MSPPANEL_DECIMAL              8   // 1 one decimal place
+#define MSPPANEL_COMPORT              9   // ring COM1..COM16, values 1..16
+#define MSPPANEL_CHART_LOWER          10  // callback ChartLowerVal
+#define MSPPANEL_CHART_UPPER          11  // callback ChartUpperVal
+#define MSPPANEL_SOUND                23
+#define MSPPANEL_AUTOSCALE            24  // callback AutoScaleCheck
+#define MSPPANEL_SHOWHISTORY          25
+
+#define MAINPANEL                     6
+#define MAINPANEL_APPTIMER            4   // timer, callback AppTimer, 0.5 s
+#define MAINPANEL_PRESET_10           5   // preset buttons, callback Presets
+#define MAINPANEL_PRESET_9            6
+#define MAINPANEL_PRESET_8            7
+#define MAINPANEL_PRESET_7            8
+#define MAINPANEL_PRESET_6            9
+#define MAINPANEL_PRESET_5            10
+#define MAINPANEL_PRESET_4            11
+#define MAINPANEL_PRESET_3            12
+#define MAINPANEL_PRESET_2            13
+#define MAINPANEL_PRESET_1            14
+#define MAINPANEL_SV_GAUGE            15
+#define MAINPANEL_PV_GAUGE            16
+#define MAINPANEL_CHART               17
+#define MAINPANEL_PV_DISPLAY          18
+#define MAINPANEL_SV_DISPLAY          19
+#define MAINPANEL_WRAP_INDICATOR      20
+#define MAINPANEL_SV_ENTRY            21
+#define MAINPANEL_UNIT_C_1            22
+#define MAINPANEL_UNIT_F_1            23
+#define MAINPANEL_UNIT_C_2            24
+#define MAINPANEL_UNIT_F_2            25
+#define MAINPANEL_SCALE_C             26
+#define MAINPANEL_SCALE_F             27
+#define MAINPANEL_SV_KNOB             28  // callback ChangeKnob
+#define MAINPANEL_PRESET_TITLE        31
+#define MAINPANEL_FINE_UP             33  // callback UpArrowFineTune
+#define MAINPANEL_FINE_DOWN           34  // callback DnArrowFineTune
+#define MAINPANEL_RANGE_LED           36
+#define MAINPANEL_KNOB_LABEL_1        37
+#define MAINPANEL_KNOB_LABEL_2        39
+#define MAINPANEL_KNOB_LABEL_3        41
+#define MAINPANEL_GO                  42  // callback GoCB
+#define MAINPANEL_BUTTON_43           43  // Settings, callback SettingsCB
+#define MAINPANEL_BUTTON_44           44  // About, callback VersionCB
+#define MAINPANEL_BUTTON_45           45  // Quit, callback QuitCB
+
+#define PASSPANEL                     7
+#define PASSPANEL_PASSWORD            2   // becomes a masked password field
+#define PASSPANEL_OK                  3   // callback PassOkCB
+#define PASSPANEL_CANCEL              4   // callback PassCancelCB
+
+// Menu bar of MAINPANEL. Menus and items share one id space; item 0 of
+// SetMenuBarAttribute addresses the whole bar.
+#define MAINMENU                      1
+#define MAINMENU_DEBUG_ENABLE         3   // "Enable Debug...", callback MenuEnableDebug
+#define MAINMENU_FILE                 10
+#define MAINMENU_FILE_QUIT            11  // Ctrl+Q, callback MenuQuit
+#define MAINMENU_SETTINGS             20
+#define MAINMENU_SETTINGS_SETTINGS    21  // callback MenuMsp430
+#define MAINMENU_SETTINGS_OP430       22  // callback MenuOp430
+#define MAINMENU_VIEW                 30
+#define MAINMENU_VIEW_HISTORY         31  // callback MenuViewHistory
+#define MAINMENU_DEBUG                40
+#define MAINMENU_HELP                 50
+#define MAINMENU_HELP_TOPICS          51  // callback DisplayHelpTopics
+#define MAINMENU_HELP_ABOUT           52  // callback MenuAbout

@@ -1,0 +1,74 @@
+// The headless front end: the event loop of the tests and of automation.
+// Time is virtual: nothing happens until the test advances the clock, and
+// timers and idle events then fire in order (a 0.5 s timer ticks exactly once
+// per 0.5 s advanced). The test plays the operator: it commits controls,
+// changes values, presses keys, chooses menu items and answers popups.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/ui/frontend.h"
+
+namespace headless {
+
+struct PopupRecord {
+  ui::PopupRequest request;   // title, text, buttons
+  ui::PopupResult answer;     // what the script answered
+  int threadId = 0;           // CmtGetCurrentThreadID of the asking thread
+  bool answered = false;
+};
+
+// Installs the headless front end and a virtual clock starting at 0 s; the
+// calling thread becomes the user-interface thread. Uninstall restores the
+// steady clock. Both also reset the recorded popups, beeps and help calls.
+void Install();
+void Uninstall();
+
+// Virtual time. Advance moves the clock forward, dispatching in time order
+// every timer tick and idle event that falls due, and the pending posted
+// events between them.
+void Advance(std::chrono::milliseconds d);
+double Now();
+// Runs pending posted events (deferred calls, thread-pool end notices,
+// popups asked for by other threads) without moving the clock.
+void ProcessPending();
+// Runs ProcessPending repeatedly, with real sleeps of 1 ms, until pred() is
+// true or the real-time limit passes; returns pred(). For waits on workers.
+bool WaitUntil(const std::function<bool()> &pred,
+               std::chrono::milliseconds realLimit = std::chrono::seconds(10));
+
+// Operator actions. Each returns 0, or a negative UIE_* code when the target
+// does not exist or takes no input (dimmed, hidden, blocked by a modal popup).
+int Commit(int panel, int control);                        // EVENT_COMMIT
+int ChangeValue(int panel, int control, double value);     // set + EVENT_VAL_CHANGED + EVENT_COMMIT
+int ChangeText(int panel, int control, const std::string &text);
+int PressKey(int panel, int control, int keyCode);         // EVENT_KEYPRESS; shortcuts too
+// A Ctrl+letter shortcut as the window receives it: a menu item or a control
+// with that shortcut key on the panel (or its menu bar) is activated.
+int PressShortcut(int panel, int keyCode);
+int ChooseMenuItem(int menuBar, int menuItem);
+int ClosePanel(int panel);                                 // the window's close button
+
+// Popups. Answers are taken from the script in order; with the script empty
+// the default answer is button 1 with an empty text. A popup asked for from
+// another thread can be held open (HoldPopupsFromOtherThreads(true)): it stays
+// pending, the asking thread waits, and the test answers it later.
+void ScriptPopupAnswer(int button, const std::string &text = "");
+void HoldPopupsFromOtherThreads(bool hold);
+int PendingPopupCount();
+void AnswerPendingPopup(int button, const std::string &text = "");   // the oldest pending one
+std::vector<PopupRecord> Popups();
+void ClearPopups();
+
+// Other things the program asked of the desktop.
+int BeepCount();
+struct HelpCall { std::string file; unsigned command; unsigned long data; };
+std::vector<HelpCall> HelpCalls();
+// Printing: by default fails with UIE_PRINT_NO_PRINTER ("no default printer");
+// a test may install its own printer.
+void SetPrinter(std::function<int(const std::string &path, std::string *error)> printer);
+
+}  // namespace headless

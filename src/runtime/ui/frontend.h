@@ -1,0 +1,62 @@
+// What a front end (Qt windows, or the headless loop of the tests) offers the
+// panel model. Exactly one front end is installed at a time; the thread that
+// installs it becomes the user-interface thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct PopupRequest {
+  enum Kind { Message, Confirm, Generic };
+  Kind kind = Message;
+  std::string title;
+  std::string message;
+  std::vector<std::string> buttons;  // Message {"OK"}, Confirm {"Yes","No"}, Generic 1..3
+  bool hasTextField = false;         // Generic with a response buffer
+  int maxTextLength = 0;
+  int enterButton = 1;               // 1-based; 0 none
+  int escapeButton = 0;
+  bool fromOtherThread = false;      // asked for on a thread other than the UI thread
+};
+
+struct PopupResult {
+  int button = 1;                    // 1-based button index (Confirm: 1 yes, 2 no)
+  std::string text;                  // the text field's content
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // RunUserInterface: runs the loop on the UI thread until quit().
+  virtual int run() = 0;
+  virtual void quit(int code) = 0;
+  // ProcessSystemEvents: runs what is pending now, on the UI thread.
+  virtual void processEvents() = 0;
+  // The model changed or an event was posted; any thread, never blocks.
+  virtual void wake() = 0;
+  // A blocking popup on the UI thread; returns when answered.
+  virtual PopupResult showPopup(const PopupRequest &request) = 0;
+  // A popup asked for by another thread: shown without blocking the UI thread
+  // (the operator can go on using the program); done() is called on the UI
+  // thread with the answer, and the asking thread waits for that.
+  virtual void showPopupAsync(const PopupRequest &request,
+                              std::function<void(const PopupResult &)> done) = 0;
+  // Prints a text file on the default printer: 0, or a negative UIE_* code
+  // with a human-readable reason in *errorText.
+  virtual int printTextFile(const std::string &path, std::string *errorText) = 0;
+  // Puts every pending model change on screen now.
+  virtual void flushRedraws() = 0;
+  // Pixel size of text in a font.
+  virtual void measureText(const std::string &text, const std::string &font, int *height,
+                           int *width) = 0;
+};
+
+// Installs the front end (nullptr removes it); the calling thread becomes the
+// user-interface thread.
+void InstallFrontEnd(FrontEnd *frontEnd);
+FrontEnd *CurrentFrontEnd();
+
+}  // namespace ui
