@@ -1,0 +1,20 @@
+// Start-up, the main timer, the scrolling banner and the orderly exit.
+#pragma once
+
+// The program's main routine: 0 after a normal exit, -1 when the run-time
+// engine does not start or MAINPANEL or HISTPANEL cannot be loaded. The front
+// end must be installed by the caller.
+int ProgramMain(int argc, char **argv);
+void SetupMainPanel();
+int AppTimer(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData,
+                 int eventData1, int eventData2);
+short PlayWave(const char *fileName, short async, short loop, short useDefault,
+               short stopCurrent);
+int QuitCB(int panel, int control, int event, void *callbackData, int eventData1,
+           int eventData2);
+void MenuQuit(int menuBar, int menuItem, void *callbackData, int panel);
+void ShutdownApplication();
+// Registers every callback the resource files name.
+void RegisterProgramCallbacks();

@@ -1,0 +1,11 @@
+// Choosing a new set value: knob, fine-tune arrows, preset buttons.
+#pragma once
+
+int ChangeKnob(int panel, int control, int event, void *callbackData, int eventData1,
+               int eventData2);
+int UpArrowFineTune(int panel, int control, int event, void *callbackData, int eventData1,
+                    int eventData2);
+int DnArrowFineTune(int panel, int control, int event, void *callbackData, int eventData1,
+                    int eventData2);
+int Presets(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2);
