@@ -376,29 +376,37 @@ int LoadHistoryFile(int saveOnExit, int blinkTimerOn) {
   return result;
 }
 
-void SaveHistoryFile() {
-  int panel = appContext.historyPanel;
-  if (panel <= 0) return;
+int WriteHistoryFile() {
   bool exists = false;
   // A read-only hist.dat, or something else than a file under that name, is
   // the operator's: it is neither replaced nor deleted.
-  bool protectedFile = HistoryFileProtected(&exists);
+  if (HistoryFileProtected(&exists)) {
+    std::fprintf(stderr, "%s: read-only or not a file; the history of this run is not saved\n",
+                 HISTORY_FILE);
+    return -1;
+  }
+  std::vector<std::string> labels = HistoryLabels();
+  mode_t mode = 0644;
+  struct stat st {};
+  if (exists && stat(HISTORY_FILE, &st) == 0) mode = st.st_mode & 07777;
+  int err = ReplaceHistoryFile(labels, mode);
+  if (err != 0 && exists && (err == EACCES || err == EPERM || err == EROFS))
+    err = RewriteHistoryFileInPlace(labels);
+  if (err == 0)
+    SetFileHiddenAttribute(HISTORY_FILE);
+  else
+    std::fprintf(stderr, "%s: history not saved: %s\n", HISTORY_FILE, std::strerror(err));
+  return err;
+}
+
+void SaveHistoryFile() {
+  int panel = appContext.historyPanel;
+  if (panel <= 0) return;
   if (saveHistoryOnExit == 1) {
-    if (!protectedFile) {
-      std::vector<std::string> labels = HistoryLabels();
-      mode_t mode = 0644;
-      struct stat st {};
-      if (exists && stat(HISTORY_FILE, &st) == 0) mode = st.st_mode & 07777;
-      int err = ReplaceHistoryFile(labels, mode);
-      if (err != 0 && exists && (err == EACCES || err == EPERM || err == EROFS))
-        err = RewriteHistoryFileInPlace(labels);
-      if (err == 0) SetFileHiddenAttribute(HISTORY_FILE);
-      else std::fprintf(stderr, "%s: history not saved: %s\n", HISTORY_FILE, std::strerror(err));
-    } else if (exists) {
-      std::fprintf(stderr, "%s: read-only, history of this run not saved\n", HISTORY_FILE);
-    }
-  } else if (exists && !protectedFile) {
-    unlink(HISTORY_FILE);
+    WriteHistoryFile();
+  } else {
+    bool exists = false;
+    if (!HistoryFileProtected(&exists) && exists) unlink(HISTORY_FILE);
   }
   SetCtrlAttribute(panel, HISTPANEL_BLINK_TIMER, ATTR_ENABLED, 0);
   DiscardPanel(panel);

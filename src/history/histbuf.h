@@ -35,6 +35,10 @@ int LoadHistoryFile(int saveOnExit, int blinkTimerOn);
 // Writes the list to hist.dat through a temporary file that replaces it only
 // once complete, so the old history survives a crash or a full disk.
 void SaveHistoryFile();
+// The writing step of SaveHistoryFile alone (the panel stays): replaces
+// hist.dat with the list's labels, or leaves it alone when it is read-only or
+// not a file. 0 when written, -1 when hist.dat was left alone, else an errno.
+int WriteHistoryFile();
 void ShowHistoryPanel();
 int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1,
                       int eventData2);
