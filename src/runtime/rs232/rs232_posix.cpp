@@ -36,6 +36,9 @@ struct OpenPort {
   double timeout = RS232_DEFAULT_TIMEOUT;
   ~OpenPort() {
     if (fd >= 0) {
+      // The exclusive flag outlives us on a terminal that others hold open
+      // (a simulator keeps its pty's slave end): clear it for the next user.
+      ioctl(fd, TIOCNXCL);
       flock(fd, LOCK_UN);
       close(fd);
     }
@@ -87,7 +90,7 @@ SteadyTime Deadline(double seconds) {
 }
 
 // Waits for `events` until the deadline: 1 ready, 0 time-out, or a negative code.
-int WaitFor(int fd, short events, SteadyTime deadline) {
+int WaitFor(int fd, short events, SteadyTime deadline, short *reventsOut = nullptr) {
   for (;;) {
     auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return 0;
@@ -100,6 +103,7 @@ int WaitFor(int fd, short events, SteadyTime deadline) {
       return RS232_ERR_UNKNOWN_SYSTEM;
     }
     if (r == 0) return 0;
+    if (reventsOut) *reventsOut = p.revents;
     if (p.revents & events) return 1;
     if (p.revents & (POLLHUP | POLLERR)) return RS232_ERR_DISCONNECTED;
     if (p.revents & POLLNVAL) return RS232_ERR_PORT_NOT_OPEN;
@@ -264,28 +268,29 @@ int ComRd(int port, char *buffer, int count) {
   if (count < 0 || (count > 0 && !buffer)) return SetError(RS232_ERR_INVALID_PARAMETER);
   SteadyTime deadline = Deadline(state->timeout);
   int got = 0;
+  int err = RS232_NO_ERROR;
   while (got < count) {
+    // Raw mode with VMIN = VTIME = 0 makes read() give 0 both for "nothing
+    // yet" and for a hung-up line, so poll first and let it tell them apart.
+    short revents = 0;
+    int w = WaitFor(state->fd, POLLIN, deadline, &revents);
+    if (w != 1) {
+      err = w == 0 ? RS232_ERR_TIMEOUT : w;
+      break;
+    }
     ssize_t r = read(state->fd, buffer + got, count - got);
     if (r > 0) {
       got += static_cast<int>(r);
-      continue;
-    }
-    if (r < 0 && errno == EINTR) continue;
-    int err;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int w = WaitFor(state->fd, POLLIN, deadline);
-      if (w == 1) continue;
-      err = w == 0 ? RS232_ERR_TIMEOUT : w;
-    } else if (r == 0 || errno == EIO || errno == ENXIO) {
-      // A terminal that reads end-of-file in raw non-blocking mode has hung up.
+    } else if (r == 0 && (revents & (POLLHUP | POLLERR))) {
       err = RS232_ERR_DISCONNECTED;
-    } else {
-      err = RS232_ERR_READ_FAILED;
+      break;
+    } else if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      err = (errno == EIO || errno == ENXIO) ? RS232_ERR_DISCONNECTED : RS232_ERR_READ_FAILED;
+      break;
     }
-    SetError(err);
-    return got > 0 || err == RS232_ERR_TIMEOUT ? got : err;
   }
-  return SetError(RS232_NO_ERROR), got;
+  SetError(err);
+  return got > 0 || err == RS232_ERR_TIMEOUT || err == RS232_NO_ERROR ? got : err;
 }
 
 int ReturnRS232Err() { return t_lastError; }
