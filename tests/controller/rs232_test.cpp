@@ -173,7 +173,9 @@ TEST_F(Rs232PtyTest, ErrorTextsAreDistinct) {
                        RS232_ERR_TIMEOUT, RS232_ERR_MALFORMED_REPLY};
   for (int a : codes) {
     for (int b : codes) {
-      if (a != b) EXPECT_STRNE(GetRS232ErrorString(a), GetRS232ErrorString(b)) << a << " " << b;
+      if (a != b) {
+        EXPECT_STRNE(GetRS232ErrorString(a), GetRS232ErrorString(b)) << a << " " << b;
+      }
     }
   }
 }
