@@ -315,7 +315,6 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleave) {
   sim_.setProcessValue(30.0);
   const int kRounds = 40;
   std::atomic<int> workerBad{0};
-  std::atomic<bool> workerDone{false};
   std::thread worker([&] {
     for (int i = 0; i < kRounds; ++i) {
       PortTransaction t;
@@ -324,7 +323,6 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleave) {
           ReplyNumberField(appContext.replyBuffer) != 90.0f)
         ++workerBad;
     }
-    workerDone = true;
   });
   int uiBad = 0;
   for (int i = 0; i < kRounds; ++i) {
