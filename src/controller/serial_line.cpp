@@ -106,7 +106,9 @@ int WriteFrame(const char *frame, int length) {
   int n = ComWrt(port, frame, length);
   int error = ReturnRS232Err();
   Trace(true, frame, length, n);
-  if (n != length) ShowSerialError("ERROR", n < 0 ? n : error, 1);
+  // No mouse cursor is ever changed by this program, so there is no busy
+  // cursor to restore before the popup.
+  if (n != length) ShowSerialError("ERROR", error, 1);
   return n;
 }
 
