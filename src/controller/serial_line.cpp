@@ -106,8 +106,8 @@ int WriteFrame(const char *frame, int length) {
   int n = ComWrt(port, frame, length);
   int error = ReturnRS232Err();
   Trace(true, frame, length, n);
-  // No mouse cursor is ever changed by this program, so there is no busy
-  // cursor to restore before the popup.
+  // Our panel toolkit keeps no busy cursor, so there is none to reset
+  // before the popup.
   if (n != length) ShowSerialError("ERROR", error, 1);
   return n;
 }
