@@ -1,6 +1,8 @@
 // The viewer's commands: erase, search, arrow keys, print, hide and show.
 #include "history_fixture.h"
 
+#include <cstring>
+
 using namespace histtest;
 
 namespace {
