@@ -119,7 +119,6 @@ int ProgramMain(int argc, char **argv) {
 
   StopMonitoringBeforeExit();
   CloseCom(c.settings.comPort);
-  if (programOptions.simulate) StopBuiltInSimulator();
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();
   return 0;
