@@ -255,7 +255,21 @@ TEST_F(EventsTest, ShortcutsChooseMenuItemsAndControlsUnlessDimmed) {
   EXPECT_EQ(UIE_INVALID_MENU, headless::ChooseMenuItem(bar, 77));
 }
 
-int discardingPanel = 0;
+TEST_F(EventsTest, MenusMadeAtRunTimeWorkLikeLoadedOnes) {
+  const int window = NewPanel(0, "window", 0, 0, 100, 100);
+  DisplayPanel(window);
+  const int bar = NewMenuBar(window);
+  ASSERT_GT(bar, 0);
+  EXPECT_EQ(bar, GetPanelMenuBar(window));
+  EXPECT_EQ(UIE_INVALID_MENU, NewMenuBar(window));  // one bar per panel
+  const int file = NewMenu(bar, "File", -1);
+  const int quit = NewMenuItem(bar, file, "Quit", -1, VAL_MENUKEY_MODIFIER + 'X', RecordMenu, nullptr);
+  ASSERT_GT(quit, file);
+  EXPECT_EQ(0, headless::PressShortcut(window, VAL_MENUKEY_MODIFIER + 'X'));
+  EXPECT_EQ(std::vector<int>{quit}, menuChoices);
+  EXPECT_EQ(UIE_INVALID_MENU, NewMenuItem(bar, 999, "x", -1, 0, nullptr, nullptr));
+}
+
 int DiscardOwnPanel(int panel, int, int event, void *, int, int) {
   if (event == EVENT_COMMIT) DiscardPanel(panel);
   return 0;
