@@ -282,7 +282,14 @@ TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) 
   std::vector<std::string> oldLines, newLines;
   for (int i = 0; i < 1000; ++i) oldLines.push_back("7/2 08:00 \033fgFFFFFFSTAT: old entry " + std::to_string(i));
   newLines = oldLines;
-  for (int i = 0; i < 60'000; ++i)
+  // Large enough that the save takes a while; smaller under the sanitizers,
+  // which slow the child down many times anyway.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr int kNew = 15'000;
+#else
+  constexpr int kNew = 60'000;
+#endif
+  for (int i = 0; i < kNew; ++i)
     newLines.push_back("7/3 09:05 \033fgFF0000ERR : a new entry of this run, number " + std::to_string(i));
   const std::string oldContent = Joined(oldLines), newContent = Joined(newLines);
 
