@@ -183,7 +183,9 @@ TEST_F(TrendChartTest, TimeAxisRestartsWhenItsSpanIsUsedUp) {
     appContext.processValue = 20.0f;
     for (int n = 1; n < c.span; ++n) {
       PlotChartStep();
-      if (n % c.period == 0) ASSERT_EQ(appContext.axisRollCount.load(), n / c.period) << n;
+      if (n % c.period == 0) {
+        ASSERT_EQ(appContext.axisRollCount.load(), n / c.period) << n;
+      }
     }
     ASSERT_EQ(appContext.plotCount.load(), c.span - 1);
     EXPECT_EQ(Chart().totalPoints, c.span - 1);
