@@ -44,6 +44,8 @@ class MainPanelTest : public ::testing::Test {
     panel = LoadPanel(0, "launchexe.uir", MAINPANEL);
     ASSERT_GT(panel, 0) << GetUILErrorString(panel);
     appContext.mainPanel = panel;
+    // Operator input reaches only a panel on screen.
+    ASSERT_EQ(DisplayPanel(panel), 0);
   }
   void TearDown() override {
     ResetUserInterface();

@@ -56,7 +56,7 @@ TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
       {"F whole down to 77", 0, 0, 78.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down at 77 stays", 0, 0, 77.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down, set value not rounded", 0, 0, 100.0f, MAINPANEL_FINE_DOWN, 99.0f,
-       static_cast<float>((99.0 - 32.0) / 1.8)},
+       static_cast<float>((99.0 - 32.0) / 1.8)},   // about 37.2222
       {"F whole up clamped to 842", 0, 0, 841.5f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth up clamped to 842", 0, 1, 841.95f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth down clamped to 77", 0, 1, 77.05f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
@@ -70,7 +70,6 @@ TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
     EXPECT_FLOAT_EQ(KnobValue(), c.shown);
     EXPECT_FLOAT_EQ(appContext.setValue.load(), c.setValue);
   }
-  EXPECT_NEAR(appContext.setValue.load(), 37.2222, 1e-3) << "last case: 99 °F";
 }
 
 TEST_F(SetPointEntryTest, ArrowsActOnCommitOnly) {
