@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/headless/headless.h"
 #include "runtime/ui/model_access.h"
@@ -51,6 +52,7 @@ class MainPanelTest : public ::testing::Test {
     ResetUserInterface();
     headless::Uninstall();
     ResetAppContext();
+    ResetHistoryState();
   }
 
   ui::ControlSnapshot Snap(int control) const {
