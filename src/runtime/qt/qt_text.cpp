@@ -1,0 +1,20 @@
+#include "runtime/qt/qt_text.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+
+namespace qtfe {
+
+QFont fontFor(const std::string &name) {
+  QFont font = QApplication::font();
+  if (name.empty() || name.find("MetaFont") != std::string::npos) return font;
+  if (name == "Courier" || name == "Courier New" || name.find("Mono") != std::string::npos) {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(font.pointSizeF());
+    return fixed;
+  }
+  font.setFamily(toQ(name));
+  return font;
+}
+
+}  // namespace qtfe
