@@ -47,13 +47,16 @@ void StripChartWidget::setPointsPerScreen(int points) {
   update();
 }
 
-void StripChartWidget::appendPoints(const float *values, int count) {
+void StripChartWidget::appendPoints(const float *values, int count, long long totalAfter) {
   const int n = traceCount();
-  if (count <= 0) return;
+  if (count <= 0) {
+    if (totalAfter >= 0) total_ = totalAfter;
+    return;
+  }
   const int points = count / n;
   for (int p = 0; p < points; ++p)
     for (int t = 0; t < n; ++t) traces_[static_cast<size_t>(t)].values.push_back(values[p * n + t]);
-  total_ += points;
+  total_ = totalAfter >= 0 ? std::max<long long>(totalAfter, points) : total_ + points;
   // Keep one screen; trim in batches so appending stays O(1) on average.
   const size_t keep = static_cast<size_t>(pointsPerScreen_);
   for (auto &trace : traces_) {

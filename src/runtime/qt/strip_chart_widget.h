@@ -24,7 +24,9 @@ class StripChartWidget : public QWidget {
   void setPointsPerScreen(int points);
   int pointsPerScreen() const { return pointsPerScreen_; }
   // values: one value per trace per point, dealt out to the traces in turn.
-  void appendPoints(const float *values, int count);
+  // totalAfter (when not negative) is the number of points plotted since the
+  // last clear including these: the model keeps only the last screen.
+  void appendPoints(const float *values, int count, long long totalAfter = -1);
   // Forgets every point; the next point is number 0 again.
   void clearPoints();
   void setYRange(double lo, double hi);
