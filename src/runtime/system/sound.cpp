@@ -1,6 +1,7 @@
 #include "runtime/system/sound.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -14,9 +15,24 @@ namespace {
 
 std::atomic<int> playRequests{0};
 
-bool IsReadableFile(const char *path) {
+bool IsReadableFile(const std::string &path) {
   struct stat st;
-  return path && *path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Sound files ship beside the executable; a relative name not found in the
+// current folder is looked for there.
+std::string ResolveSoundPath(const char *path) {
+  if (!path) return "";
+  std::string name = path;
+  if (name.empty() || name[0] == '/' || IsReadableFile(name)) return name;
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return name;
+  exe[n] = 0;
+  std::string dir(exe);
+  dir.erase(dir.find_last_of('/') + 1);
+  return IsReadableFile(dir + name) ? dir + name : name;
 }
 
 #ifdef TR_HAVE_CANBERRA
@@ -72,12 +88,13 @@ int PlaySoundFile(const char *path, unsigned flags) {
   }
   looping = false;
   ca_context_cancel(c, kSoundId);
-  if (!IsReadableFile(path)) {
+  const std::string file = ResolveSoundPath(path);
+  if (!IsReadableFile(file)) {
     // Without SND_NODEFAULT a missing file rings the desktop's event sound.
     if (!(flags & SND_NODEFAULT)) ca_context_play(c, kSoundId, CA_PROP_EVENT_ID, "bell", nullptr);
     return 0;
   }
-  loopPath = path;
+  loopPath = file;
   looping = (flags & SND_LOOP) != 0;
   return Start(c, loopPath);
 #else

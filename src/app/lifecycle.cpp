@@ -1,0 +1,252 @@
+// Start-up, the main panel's timer, the scrolling banner and the orderly exit.
+#include "app/lifecycle.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_context.h"
+#include "app/program_options.h"
+#include "app/settings_store.h"
+#include "controller/serial_line.h"
+#include "history/histbuf.h"
+#include "launchexe.h"
+#include "history.h"
+#include "monitor/monitor_control.h"
+#include "monitor/trend_chart.h"
+#include "runtime/rs232/rs232.h"
+#include "runtime/system/sound.h"
+#include "runtime/system/threadpool.h"
+#include "runtime/system/utility.h"
+#include "runtime/toolbox/toolbox.h"
+#include "runtime/ui/userint.h"
+#include "sim/simulator.h"
+
+#define HELP_FILE "tr5120_prgmr.hlp"
+#define BANNER_FONT "NIAppMetaFont"
+#define INTRO_SOUND "Get Ready.wav"
+
+namespace {
+
+// The text that follows the version in the banner.
+const char kVendorLine[] = "Varnell Instruments  -  www.varnell.example  -  Heat you can count on.";
+
+bool shutdownStarted = false;
+
+void TakeDefaultSettings(int panel) {
+  AppSettings &s = appContext.settings;
+  unsigned char comPort = 0, celsius = 0;
+  unsigned short timeBase = 0;
+  int sound = 0, oneDecimal = 0, autoScale = 0, showHistory = 0;
+  // A failed read leaves the local at 0: the setting keeps its zero value.
+  GetCtrlVal(panel, MSPPANEL_COMPORT, &comPort);
+  GetCtrlVal(panel, MSPPANEL_SOUND, &sound);
+  GetCtrlVal(panel, MSPPANEL_UNIT, &celsius);
+  GetCtrlVal(panel, MSPPANEL_DECIMAL, &oneDecimal);
+  GetCtrlVal(panel, MSPPANEL_TIMEBASE, &timeBase);
+  GetCtrlVal(panel, MSPPANEL_AUTOSCALE, &autoScale);
+  GetCtrlVal(panel, MSPPANEL_SHOWHISTORY, &showHistory);
+  s.comPort = comPort;
+  s.soundEnabled = sound;
+  s.celsius = celsius;
+  s.oneDecimal = oneDecimal;
+  s.chartTimeBase = timeBase;
+  s.autoScale = autoScale;
+  s.showHistory = showHistory;
+}
+
+void StartIntro() {
+  const int panel = appContext.introPanel;
+  AnimateCtrl_ConvertFromPictRing(panel, INTROPANEL_ANIMATION);
+  AnimateCtrl_SetAttribute(panel, INTROPANEL_ANIMATION, ATTR_ANIMATE_FRAME_INTERVAL, 0.0625);
+  AnimateCtrl_SetAttribute(panel, INTROPANEL_ANIMATION, ATTR_ANIMATE_PLAY_MODE,
+                           VAL_ANIMATE_ONCE_STOP_ON_LAST);
+  DisplayPanel(panel);
+  if (appContext.settings.soundEnabled) PlayWave(INTRO_SOUND, 1, 0, 0, 1);
+}
+
+// A worker still polling when the loop ends would go on using the port that
+// main is about to close; stop it and let its end notice run.
+void StopMonitoringBeforeExit() {
+  if (appContext.monitorState == MONITOR_RUNNING) appContext.monitorState = MONITOR_READY;
+  const double deadline = Timer() + 10.0;
+  while (CmtActiveThreadPoolFunctions() > 0 && Timer() < deadline) {
+    ProcessSystemEvents();
+    Delay(0.01);
+  }
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char **argv) {
+  AppContext &c = appContext;
+  (void)argc;
+  if (InitCVIRTE(nullptr, argv, nullptr) == 0) return -1;
+  RegisterProgramCallbacks();
+  shutdownStarted = false;
+
+  c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
+  if (c.mainPanel < 0) return -1;
+  c.menuBar = GetPanelMenuBar(c.mainPanel);
+  c.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
+  if (c.historyPanel < 0) return -1;
+
+  // A panel that failed to load is no panel at all (handle 0), so that no
+  // later step works on an error code.
+  c.statusPanel = LoadPanel(c.mainPanel, "launchexe.uir", STATUSPANEL);
+  if (c.statusPanel < 0) c.statusPanel = 0;
+  c.introPanel = LoadPanel(0, "launchexe.uir", INTROPANEL);
+  if (c.introPanel < 0) c.introPanel = 0;
+  c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
+
+  TakeDefaultSettings(c.settingsPanel);
+  if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
+  c.settingsPanel = 0;
+
+  LoadRegistrySettings();
+
+  if (programOptions.simulate) {
+    programOptions.simulatorPath = StartBuiltInSimulator();
+    if (!programOptions.simulatorPath.empty())
+      SetComPortDevice(c.settings.comPort, programOptions.simulatorPath.c_str());
+  }
+
+  SetCtrlAttribute(c.mainPanel, MAINPANEL_APPTIMER, ATTR_ENABLED, 1);
+
+  if (c.introPanel != 0) StartIntro();
+  if (c.introPanel == 0) SetupMainPanel();
+
+  RunUserInterface();
+
+  StopMonitoringBeforeExit();
+  CloseCom(c.settings.comPort);
+  if (programOptions.simulate) StopBuiltInSimulator();
+  DiscardPanel(c.mainPanel);
+  CloseCVIRTE();
+  return 0;
+}
+
+void SetupMainPanel() {
+  AppContext &c = appContext;
+
+  c.bannerPanel = NewPanel(c.mainPanel, "", 0, 0, 25, 850);
+  SetPanelAttribute(c.bannerPanel, ATTR_TITLEBAR_VISIBLE, 0);
+  SetPanelAttribute(c.bannerPanel, ATTR_SIZABLE, 0);
+  SetPanelAttribute(c.bannerPanel, ATTR_MOVABLE, 0);
+  SetPanelAttribute(c.bannerPanel, ATTR_BACKCOLOR, VAL_BLACK);
+  SetPanelAttribute(c.bannerPanel, ATTR_FRAME_STYLE, VAL_STEP_FRAME);
+
+  std::snprintf(c.bannerText, sizeof c.bannerText, "TR5120 Programmer  _Version %s  -  %s",
+                SOFTWARE_VERSION, kVendorLine);
+
+  c.bannerCtrl = NewCtrl(c.bannerPanel, CTRL_TEXT_MSG, "", 5, 50);
+  SetCtrlVal(c.bannerPanel, c.bannerCtrl, c.bannerText);
+  SetCtrlAttribute(c.bannerPanel, c.bannerCtrl, ATTR_TEXT_FONT, BANNER_FONT);
+  SetCtrlAttribute(c.bannerPanel, c.bannerCtrl, ATTR_TEXT_COLOR, 0xFFFFFF);
+  SetCtrlAttribute(c.bannerPanel, c.bannerCtrl, ATTR_TEXT_BGCOLOR, VAL_BLACK);
+
+  GetCtrlVal(c.bannerPanel, c.bannerCtrl, c.bannerText, sizeof c.bannerText);
+  int height = 0;
+  GetTextDisplaySize(c.bannerText, BANNER_FONT, &height, &c.bannerTextWidth);
+
+  DisplayPanel(c.bannerPanel);
+
+  InstallMainCallback(MainCallback, nullptr, 1);
+  SetIdleEventRate(25);
+
+  // The set value cannot be changed before the controller's parameters are known.
+  SetCtrlAttribute(c.mainPanel, MAINPANEL_SV_KNOB, ATTR_DIMMED, 1);
+  SetCtrlAttribute(c.mainPanel, MAINPANEL_SV_ENTRY, ATTR_DIMMED, 1);
+  SetCtrlAttribute(c.mainPanel, MAINPANEL_FINE_UP, ATTR_DIMMED, 1);
+  SetCtrlAttribute(c.mainPanel, MAINPANEL_FINE_DOWN, ATTR_DIMMED, 1);
+  for (int id = MAINPANEL_PRESET_1; id >= MAINPANEL_PRESET_10; --id)
+    SetCtrlAttribute(c.mainPanel, id, ATTR_DIMMED, 1);
+
+  c.blinkFlags |= BLINK_GO_BUTTON;
+
+  if (ApplyChartTimeBase(c.settings.chartTimeBase) == 0) BuildTimeAxis();
+
+  LoadHistoryFile(1, 0);
+  SetPanelPos(c.historyPanel, 35, 35);
+  LogEvent(LOG_STATUS, "Program started!", 0, 0);
+  if (c.settings.showHistory) ShowHistoryPanel();
+
+  DisplayPanel(c.mainPanel);
+
+  OpenControllerPort(c.settings.comPort);
+  InitialControllerQuery();
+}
+
+int AppTimer(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2) {
+  if (event != EVENT_TIMER_TICK) return 0;
+  AppContext &c = appContext;
+
+  c.blinkPhase = c.blinkPhase ? 0 : 1;
+
+  if (c.introPanel != 0) {
+    if (--c.introTicks < 0) {
+      DiscardPanel(c.introPanel);
+      c.introPanel = 0;
+      SetupMainPanel();
+    }
+    return 0;
+  }
+
+  const unsigned flags = c.blinkFlags;
+  if (flags & BLINK_GO_BUTTON)
+    SetCtrlAttribute(c.mainPanel, MAINPANEL_GO, ATTR_CMD_BUTTON_COLOR,
+                     c.blinkPhase ? 0xE0E0E0 : 0xC0C0C0);
+  if (flags & BLINK_WRAP_INDICATOR)
+    SetCtrlAttribute(c.mainPanel, MAINPANEL_WRAP_INDICATOR, ATTR_VISIBLE, c.blinkPhase ? 1 : 0);
+
+  if (c.monitorState != MONITOR_RUNNING) return 0;
+
+  if (--c.plotDivider != 0) return 0;
+  c.plotDivider = 2;
+  PlotChartStep();
+  return 0;
+}
+
+int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData,
+                 int eventData1, int eventData2) {
+  if (event != EVENT_IDLE) return 0;
+  AppContext &c = appContext;
+  c.marqueeLeft -= 1;
+  // Restart at 400 once the whole text has left the strip on the left.
+  if (c.marqueeLeft <= -c.bannerTextWidth) c.marqueeLeft = 400;
+  SetCtrlAttribute(c.bannerPanel, c.bannerCtrl, ATTR_LEFT, c.marqueeLeft);
+  return 0;
+}
+
+short PlayWave(const char *fileName, short async, short loop, short useDefault, short stopCurrent) {
+  unsigned flags = SND_SYNC;
+  if (loop)
+    flags = SND_ASYNC | SND_LOOP;
+  else if (async)
+    flags = SND_ASYNC;
+  if (useDefault == 0) flags |= SND_NODEFAULT;
+  if (stopCurrent == 0) flags |= SND_NOSTOP;
+  return static_cast<short>(PlaySoundFile(fileName, flags));
+}
+
+int QuitCB(int panel, int control, int event, void *callbackData, int eventData1,
+           int eventData2) {
+  if (event == EVENT_COMMIT) ShutdownApplication();
+  return 0;
+}
+
+void MenuQuit(int menuBar, int menuItem, void *callbackData, int panel) { ShutdownApplication(); }
+
+void ShutdownApplication() {
+  // Quit can arrive twice (the button, then the window's close button before
+  // the loop has ended); the history must be written once, not emptied.
+  if (shutdownStarted) return;
+  shutdownStarted = true;
+  SaveRegistrySettings();
+  SystemHelp(HELP_FILE, HELP_QUIT, 0);
+  SaveHistoryFile();
+  StopPCSound();
+  StopSoundFile();
+  SetCtrlAttribute(appContext.mainPanel, MAINPANEL_APPTIMER, ATTR_ENABLED, 0);
+  QuitUserInterface(0);
+}

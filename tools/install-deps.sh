@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks to build, run and test the
+# program. Runs apt-get as root, or through sudo otherwise.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev \
+  qt6-base-dev qt6-base-dev-tools libgl-dev \
+  nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  libcanberra-dev \
+  cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils \
+  python3 procps xvfb xdotool x11-utils
