@@ -13,7 +13,6 @@ class QTextBrowser;
 namespace qtfe {
 
 class HelpViewer : public QWidget {
-  Q_OBJECT
  public:
   explicit HelpViewer(QWidget *parent = nullptr);
   QTextBrowser *browser() const { return browser_; }

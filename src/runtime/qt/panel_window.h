@@ -20,7 +20,6 @@ namespace qtfe {
 class ControlItem;
 
 class PanelWindow : public QFrame {
-  Q_OBJECT
  public:
   // parentCanvas null: a top-level window.
   PanelWindow(int handle, QWidget *parentCanvas);

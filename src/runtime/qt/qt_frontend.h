@@ -37,7 +37,6 @@ int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> 
 class PanelWindow;
 
 class QtFrontEnd : public QObject, public ui::FrontEnd {
-  Q_OBJECT
  public:
   // Needs a QApplication.
   QtFrontEnd();

@@ -175,14 +175,40 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
     const size_t n = std::min(visible, trace.values.size());
     if (n == 0) continue;
     const float *v = trace.values.data() + (trace.values.size() - n);
-    scratch_.resize(static_cast<qsizetype>(n));
-    QPointF *pts = scratch_.data();
     const double bottom = area.bottom();
     const double left = area.left();
-    for (size_t i = 0; i < n; ++i)
-      pts[i] = QPointF(left + static_cast<double>(i) * xScale,
-                       bottom - (static_cast<double>(v[i]) - yMin_) * yScale);
-    p.setPen(QPen(trace.color, 1.5));
+    auto yOf = [&](float value) { return bottom - (static_cast<double>(value) - yMin_) * yScale; };
+    const int columns = static_cast<int>(area.width());
+    if (n > static_cast<size_t>(2 * columns)) {
+      // More points than pixels (an hour on one screen): per pixel column
+      // draw the lowest and the highest value, which looks the same as every
+      // point and costs a fraction.
+      scratch_.resize(2 * columns + 2);
+      QPointF *pts = scratch_.data();
+      int m = 0;
+      size_t i = 0;
+      for (int col = 0; col <= columns && i < n; ++col) {
+        float lo = v[i], hi = v[i];
+        const size_t start = i;
+        while (i < n && static_cast<int>(static_cast<double>(i) * xScale) <= col) {
+          lo = std::min(lo, v[i]);
+          hi = std::max(hi, v[i]);
+          ++i;
+        }
+        const double x = left + col;
+        // Keep the direction of travel so the line joins its neighbours.
+        const bool up = v[start] <= v[i - 1];
+        pts[m++] = QPointF(x, yOf(up ? lo : hi));
+        pts[m++] = QPointF(x, yOf(up ? hi : lo));
+      }
+      p.setPen(QPen(trace.color, 1));
+      p.drawPolyline(pts, m);
+      continue;
+    }
+    scratch_.resize(static_cast<qsizetype>(n));
+    QPointF *pts = scratch_.data();
+    for (size_t i = 0; i < n; ++i) pts[i] = QPointF(left + static_cast<double>(i) * xScale, yOf(v[i]));
+    p.setPen(QPen(trace.color, 1));
     if (n == 1)
       p.drawPoint(pts[0]);
     else
