@@ -198,13 +198,14 @@ struct ChartTake {
 bool TakeChartPoints(int panel, int control, ChartTake *out);
 
 // ---- Operator input (user-interface thread) -----------------------------------------
-// Each returns 0, or a negative UIE_* code when the target does not exist or
-// takes no input (dimmed, hidden, indicator, input blocked, or another panel
-// holds a modal popup). Events go to the control's callback in the order a
-// real control sends them.
+// Each returns 0, or a negative UIE_* code: UIE_INVALID_PANEL/CONTROL/MENU
+// when the target does not exist, UIE_INPUT_REFUSED when it takes no input
+// (dimmed, hidden, indicator, input blocked, or another panel holds a modal
+// popup). Events go to the control's callback in the order a real control
+// sends them. Changing a value (check box click, ring choice) goes through
+// UserSetValue / UserSetIndex, which send the events themselves.
 
-// A command button pressed, Enter in a field, a check box clicked:
-// EVENT_COMMIT.
+// A command button pressed, Enter in a field: EVENT_COMMIT only.
 int UserCommit(int panel, int control);
 // The operator changed a value (knob turned, entry typed and left, ring or
 // switch moved): value coerced as the control does, then EVENT_VAL_CHANGED and
