@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
   const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   QDir().mkpath(dir);
   for (int i = 0; i < kFrames; ++i) {
-    const QString path = QStringLiteral("%1/frame%2.png").arg(dir).arg(i, 2, 10, QLatin1Char('0'));
+    const QString path = QStringLiteral("%1/frame%2.png").arg(dir).arg(i + 1, 2, 10, QLatin1Char('0'));
     if (!drawFrame(i).save(path)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;

@@ -19,6 +19,7 @@
 #include "runtime/qt/qt_text.h"
 #include "runtime/qt/strip_chart_widget.h"
 #include "runtime/system/clock.h"
+#include "runtime/ui/resource_loader.h"
 
 namespace qtfe {
 
@@ -78,8 +79,10 @@ void ControlItem::AddImageDir(const QString &dir) {
 QString ControlItem::FindImage(const std::string &name) {
   const QString n = toQ(name);
   if (QFileInfo(n).isAbsolute()) return QFileInfo::exists(n) ? n : QString();
-  QStringList dirs = imageDirs();
-  dirs << QCoreApplication::applicationDirPath() << QDir::currentPath();
+  // Picture files lie beside the resource files (SetResourceDir, else the
+  // executable's folder), then where the front end was told, then here.
+  QStringList dirs{QFileInfo(toQ(ui::ResolveResourcePath("launchexe.uir"))).absolutePath()};
+  dirs << imageDirs() << QCoreApplication::applicationDirPath() << QDir::currentPath();
   for (const QString &d : dirs) {
     const QString path = d + QLatin1Char('/') + n;
     if (QFileInfo::exists(path)) return path;
