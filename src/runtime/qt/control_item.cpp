@@ -90,8 +90,8 @@ QString ControlItem::FindImage(const std::string &name) {
   return {};
 }
 
-ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s)
-    : panel_(s.panel), id_(s.id), kind_(s.kind) {
+ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s, bool labelLeft)
+    : panel_(s.panel), id_(s.id), kind_(s.kind), labelLeft_(labelLeft) {
   updating_ = true;
   last_ = s;
   last_.kind = -1;   // force a full apply
@@ -249,6 +249,11 @@ void ControlItem::placeLabel(const ui::ControlSnapshot &s) {
   label_->setPalette(pal);
   label_->adjustSize();
   const int w = label_->width();
+  if (labelLeft_) {
+    label_->move(std::max(0, s.left - w - 6), s.top + (std::max(1, s.height) - label_->height()) / 2);
+    label_->setEnabled(!s.dimmed);
+    return;
+  }
   int left = s.left;
   // Centred over round controls and narrow displays, left-aligned otherwise.
   if (s.kind == CTRL_KNOB || s.kind == CTRL_METER || s.kind == CTRL_LED ||
@@ -430,7 +435,7 @@ void ControlItem::apply(const ui::ControlSnapshot &s) {
 
   // Geometry. A text message sizes itself to its text: it is never cut.
   int shownWidth = width, shownHeight = height;
-  if (kind_ == CTRL_TEXT_MSG) {
+  if (kind_ == CTRL_TEXT_MSG || kind_ == CTRL_CHECK_BOX || kind_ == CTRL_BINARY_SWITCH) {
     const QSize hint = w->sizeHint();
     shownWidth = std::max(width, hint.width());
     shownHeight = std::max(height, hint.height());

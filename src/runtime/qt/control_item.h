@@ -18,7 +18,9 @@ class StripChartWidget;
 
 class ControlItem {
  public:
-  ControlItem(QWidget *canvas, const ui::ControlSnapshot &snapshot);
+  // labelLeft: the label goes to the left of the control (a form column of
+  // fields) instead of above it.
+  ControlItem(QWidget *canvas, const ui::ControlSnapshot &snapshot, bool labelLeft = false);
   ~ControlItem();
   ControlItem(const ControlItem &) = delete;
   ControlItem &operator=(const ControlItem &) = delete;
@@ -44,6 +46,7 @@ class ControlItem {
   void placeLabel(const ui::ControlSnapshot &s);
 
   int panel_ = 0, id_ = 0, kind_ = 0;
+  bool labelLeft_ = false;
   QPointer<QWidget> widget_;
   QPointer<QLabel> label_;
   QPointer<QTimer> animationTimer_;

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +37,24 @@ QKeySequence KeySequenceFor(int keyCode) {
 }
 
 namespace {
+// Fields stacked in a column at the same left edge (a settings form) carry
+// their labels on the left, where the resource leaves room for them; a
+// field on its own carries its label above.
+bool LabelGoesLeft(const ui::ControlSnapshot &c, const std::vector<ui::ControlSnapshot> &all,
+                   const QFont &font) {
+  auto isField = [](int kind) {
+    return kind == CTRL_RING || kind == CTRL_NUMERIC || kind == CTRL_STRING ||
+           kind == CTRL_PASSWORD || kind == CTRL_NUMERIC_DISPLAY;
+  };
+  if (!isField(c.kind) || c.label.empty()) return false;
+  if (c.left < QFontMetrics(font).horizontalAdvance(toQ(c.label)) + 8) return false;
+  for (const auto &o : all) {
+    if (o.id == c.id || std::abs(o.left - c.left) > 2 || std::abs(o.top - c.top) > 45) continue;
+    if (isField(o.kind) || o.kind == CTRL_CHECK_BOX) return true;
+  }
+  return false;
+}
+
 QString menuText(const std::string &label) {
   QString t = toQ(label);
   t.replace(QLatin1String("&"), QLatin1String("&&"));
@@ -89,24 +109,41 @@ void PanelWindow::apply(const ui::PanelSnapshot &s) {
       ++it;
   }
   bool controlsAdded = false;
+  std::vector<ui::ControlSnapshot> all;
   for (int id : s.controls) {
     if (controls_.count(id)) continue;
-    ui::ControlSnapshot cs;
-    if (!ui::CopyControl(handle_, id, &cs)) continue;
-    controls_[id] = std::make_unique<ControlItem>(canvas_, cs);
+    if (all.empty()) {
+      for (int other : s.controls) {
+        ui::ControlSnapshot cs;
+        if (ui::CopyControl(handle_, other, &cs)) all.push_back(cs);
+      }
+    }
+    auto it = std::find_if(all.begin(), all.end(), [id](const auto &c) { return c.id == id; });
+    if (it == all.end()) continue;
+    controls_[id] = std::make_unique<ControlItem>(canvas_, *it, LabelGoesLeft(*it, all, font()));
     controlsAdded = true;
   }
 
   const int width = std::max(1, s.width), height = std::max(1, s.height);
-  if (child_) {
+  // A panel without a title bar (a child panel, the intro, a banner) shows
+  // its own frame; a window with a title bar has the desktop's.
+  int frame = QFrame::NoFrame;
+  if (child_ || !s.titlebarVisible) {
     switch (s.frameStyle) {
-      case VAL_RAISED_FRAME: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
-      case VAL_SUNKEN_FRAME: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-      case VAL_RIDGE_FRAME: setFrameStyle(QFrame::Box | QFrame::Raised); break;
-      case VAL_STEP_FRAME: setFrameStyle(QFrame::WinPanel | QFrame::Raised); break;
-      case VAL_HIDDEN_FRAME: setFrameStyle(QFrame::NoFrame); break;
-      default: setFrameStyle(QFrame::Box | QFrame::Plain); break;
+      case VAL_RAISED_FRAME: frame = QFrame::Panel | QFrame::Raised; break;
+      case VAL_SUNKEN_FRAME: frame = QFrame::Panel | QFrame::Sunken; break;
+      case VAL_RIDGE_FRAME: frame = QFrame::Box | QFrame::Raised; break;
+      case VAL_STEP_FRAME: frame = QFrame::WinPanel | QFrame::Raised; break;
+      case VAL_HIDDEN_FRAME: frame = QFrame::NoFrame; break;
+      default: frame = QFrame::Box | QFrame::Plain; break;
     }
+  }
+  setFrameStyle(frame);
+  if (!child_) {
+    const int m = frameWidth();
+    layout()->setContentsMargins(m, m, m, m);
+  }
+  if (child_) {
     setPalette(pal);
     int top = s.top, left = s.left;
     QWidget *parentCanvas = parentWidget();
@@ -136,7 +173,15 @@ void PanelWindow::apply(const ui::PanelSnapshot &s) {
       if (s.top == VAL_AUTO_CENTER) at.setY(screen.y() + (screen.height() - height) / 2);
       move(at);
     }
-    adjustSize();
+    layout()->activate();
+    const QSize size = sizeHint();
+    if (s.sizable) {
+      setMinimumSize(size);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+      setFixedSize(size);
+    }
+    resize(size);
     if (s.visible && !isVisible()) {
       show();
       raise();

@@ -23,7 +23,8 @@ int PrintTextFile(const std::string &path, std::string *errorText) {
   QFile file(toQ(path));
   if (!file.open(QIODevice::ReadOnly))
     return fail(UIE_FILE_READ, "The file " + path + " could not be read for printing.");
-  QString text = QString::fromLatin1(file.readAll());
+  const QByteArray bytes = file.readAll();
+  QString text = toQ(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
   text.remove(QChar('\r'));
 
   QTextDocument document;

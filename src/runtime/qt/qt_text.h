@@ -10,12 +10,13 @@
 
 namespace qtfe {
 
-// Windows-1252 and Latin-1 agree on every character the program uses
-// (printable ASCII and the degree sign); bytes 0x80..0x9F map to Latin-1's
-// control range, which is harmless for display.
-inline QString toQ(const std::string &s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
+// Texts reach the model from two sides: the program's own strings are
+// single-byte Windows-1252 (the degree sign is the byte 0xB0), while the
+// resource files are UTF-8 JSON ("\u00B0C", arrows). A text that is valid
+// UTF-8 with non-ASCII characters is read as UTF-8; anything else as
+// Latin-1, which agrees with Windows-1252 on every character the program
+// uses. A lone 0xB0 is never valid UTF-8, so the two never get confused.
+QString toQ(const std::string &s);
 inline std::string fromQ(const QString &s) { return s.toLatin1().toStdString(); }
 
 // 0xRRGGBB; VAL_TRANSPARENT (bit 24) gives a transparent colour.

@@ -13,10 +13,14 @@ constexpr int kRightMargin = 14;
 constexpr int kTopMargin = 8;
 constexpr int kBottomMargin = 34;  // X labels and the X name
 
+// As many decimals as the grid step needs (a 75-degree range in 8 steps
+// reads 70.0, 79.4, ...), at most three.
 QString yLabel(double v, double step) {
   int decimals = 0;
-  if (step > 0 && step < 1) decimals = std::min(3, static_cast<int>(std::ceil(-std::log10(step))));
-  return QString::number(v, 'f', decimals);
+  while (decimals < 3 && std::fabs(step * std::pow(10.0, decimals) -
+                                   std::round(step * std::pow(10.0, decimals))) > 1e-6)
+    ++decimals;
+  return QString::number(v, 'f', std::min(decimals, 1 + (step < 1 ? 2 : 0)));
 }
 }  // namespace
 
