@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -343,6 +344,20 @@ TEST_F(QtPanels, ButtonsCloseBoxMenusAndShortcutsReachTheModel) {
   fe->flushRedraws();
   EXPECT_FALSE(quitItem->isEnabled());
 
+  // Ctrl+G, the GO button's key, reaches the model as the button's commit.
+  {
+    std::lock_guard<std::mutex> lock(seenMutex);
+    seen.clear();
+  }
+  QShortcut *goKey = nullptr;
+  for (QShortcut *sc : w->findChildren<QShortcut *>())
+    if (sc->key() == QKeySequence(Qt::CTRL | Qt::Key_G)) goKey = sc;
+  ASSERT_NE(goKey, nullptr);
+  emit goKey->activated();
+  go = false;
+  for (const Seen &e : Events()) go |= e.control == MAINPANEL_GO && e.event == EVENT_COMMIT;
+  EXPECT_TRUE(go);
+
   // Dimming a control greys it and keeps the operator out.
   SetCtrlAttribute(main, MAINPANEL_SV_KNOB, ATTR_DIMMED, 1);
   fe->flushRedraws();
@@ -409,6 +424,30 @@ TEST_F(QtPanels, APopupAskedForByAWorkerLeavesTheWindowsUsable) {
   EXPECT_EQ(answer.load(), 1);
 }
 
+TEST_F(QtPanels, AWorkerPopupOverAnInstalledPanelIsReachableAndAnsweredIfItsPanelGoes) {
+  const int pass = LoadPanel(0, "launchexe.uir", PASSPANEL);
+  ASSERT_GT(pass, 0);
+  InstallPopup(pass);
+  fe->flushRedraws();
+  fe->window(pass)->activateWindow();
+  ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+  std::atomic<int> answer{-1};
+  std::thread worker([&] { answer = ConfirmPopup("Worker", "Go on polling?"); });
+  qtfe::PopupDialog *dialog = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    dialog = fe->window(pass)->findChild<qtfe::PopupDialog *>();
+    return dialog != nullptr && dialog->isVisible();
+  }));
+  // The installed panel goes away (its own Cancel) before anyone answers:
+  // the worker must not wait for ever.
+  DiscardPanel(pass);
+  fe->flushRedraws();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(WaitFor([&] { return answer.load() != -1; }));
+  worker.join();
+  EXPECT_EQ(answer.load(), 0);   // answered No
+}
+
 std::atomic<int> idleEvents{0};
 int CountIdle(int, int, int event, void *, int, int) {
   if (event == EVENT_IDLE && ++idleEvents == 5) QuitUserInterface(7);
@@ -433,6 +472,32 @@ TEST_F(QtPanels, TheEventLoopRunsTimersAndIdleEventsUntilQuit) {
   int ticks = 0;
   for (const Seen &e : Events()) ticks += e.control == MAINPANEL_APPTIMER && e.event == EVENT_TIMER_TICK;
   EXPECT_GT(ticks, 0);
+}
+
+TEST_F(QtPanels, TheIntroAnimationPlaysOnceAndStopsOnItsLastFrame) {
+  const int intro = LoadPanel(0, "launchexe.uir", INTROPANEL);
+  ASSERT_GT(intro, 0);
+  const int anim = AnimateCtrl_ConvertFromPictRing(intro, INTROPANEL_ANIMATION);
+  ASSERT_GT(anim, 0);
+  AnimateCtrl_SetAttribute(intro, anim, ATTR_ANIMATE_FRAME_INTERVAL, 0.02);
+  AnimateCtrl_SetAttribute(intro, anim, ATTR_ANIMATE_PLAY_MODE, ANIMATE_PLAY_ONCE);
+  AnimateCtrl_SetAttribute(intro, anim, ATTR_ANIMATE_RUNNING, 1);
+  DisplayPanel(intro);
+  fe->flushRedraws();
+  qtfe::ControlItem *item = fe->window(intro)->control(anim);
+  ASSERT_NE(item, nullptr);
+  auto *label = qobject_cast<QLabel *>(item->widget());
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->pixmap().isNull());   // the frames were found beside the resources
+  int highest = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    highest = std::max(highest, item->shownFrame());
+    return item->shownFrame() == 15;
+  }));
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(item->shownFrame(), 15);   // stays on the last frame
+  qttest::Grab(fe->window(intro)).save(qttest::ArtefactDir() + "/intro_last_frame.png");
 }
 
 TEST_F(QtPanels, TextMeasurementGrowsWithTheText) {

@@ -412,6 +412,7 @@ void ControlItem::apply(const ui::ControlSnapshot &s) {
       if (!sameFrames) {
         frames_.clear();
         for (const auto &f : s.frames) frames_.emplace_back(FindImage(f));
+        shownFrame_ = -1;
       }
       break;
     }
@@ -484,6 +485,8 @@ void ControlItem::showAnimationFrame() {
       frame = static_cast<int>(step % n);
     }
   }
+  if (frame == shownFrame_) return;
+  shownFrame_ = frame;
   const QPixmap &pm = frames_[static_cast<size_t>(frame)];
   if (pm.isNull()) {
     l->setText(QStringLiteral("(picture missing)"));

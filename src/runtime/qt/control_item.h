@@ -32,6 +32,8 @@ class ControlItem {
   int kind() const { return kind_; }
   int id() const { return id_; }
   ListBoxWidget *listBox() const;
+  // Picture rings: the frame on screen now (-1 none).
+  int shownFrame() const { return shownFrame_; }
   StripChartWidget *chart() const;
 
   // Where picture files (animation frames) are looked for, besides the
@@ -53,6 +55,7 @@ class ControlItem {
   bool updating_ = false;   // set while the model's state is applied: no echo back
   ui::ControlSnapshot last_;
   std::vector<QPixmap> frames_;
+  int shownFrame_ = -1;
 };
 
 }  // namespace qtfe

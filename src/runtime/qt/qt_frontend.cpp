@@ -233,7 +233,9 @@ void QtFrontEnd::applyDirty() {
 
 ui::PopupResult QtFrontEnd::showPopup(const ui::PopupRequest &request) {
   applyDirty();
-  PopupDialog dialog(request, QApplication::activeWindow());
+  // No parent: a callback run meanwhile may discard the panel that has the
+  // focus now, and with it a dialog parented to it.
+  PopupDialog dialog(request, nullptr);
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.exec();
   return dialog.result();
@@ -244,11 +246,28 @@ void QtFrontEnd::showPopupAsync(const ui::PopupRequest &request,
   // Asked for by a worker that waits for the answer: shown without a modal
   // loop, so the operator can still use the windows and menus meanwhile.
   applyDirty();
-  auto *dialog = new PopupDialog(request, QApplication::activeWindow());
+  // Over an installed (application-modal) panel the popup must be that
+  // panel's child, or the modal panel would keep the operator from it.
+  QWidget *parent = QApplication::activeModalWidget();
+  auto *dialog = new PopupDialog(request, parent);
   dialog->setWindowModality(Qt::NonModal);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QDialog::finished, dialog,
-          [dialog, done = std::move(done)](int) { done(dialog->result()); });
+  // The asking thread waits for exactly one answer: from the buttons, or, if
+  // the dialog goes with its parent panel unanswered, the escape answer.
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [answered, done = std::move(done)](const ui::PopupResult &r) {
+    if (*answered) return;
+    *answered = true;
+    done(r);
+  };
+  connect(dialog, &QDialog::finished, dialog, [dialog, answer](int) { answer(dialog->result()); });
+  connect(dialog, &QObject::destroyed, this, [request, answer](QObject *) {
+    ui::PopupResult unanswered;
+    unanswered.button = request.escapeButton > 0
+                            ? request.escapeButton
+                            : std::max<int>(1, static_cast<int>(request.buttons.size()));
+    answer(unanswered);
+  });
   dialog->show();
   dialog->raise();
 }
