@@ -1,7 +1,10 @@
 // The headless front end: the event loop of the tests and of automation.
 // Time is virtual: nothing happens until the test advances the clock, and
 // timers and idle events then fire in order (a 0.5 s timer ticks exactly once
-// per 0.5 s advanced). The test plays the operator: it commits controls,
+// per 0.5 s advanced). A Delay on the user-interface thread moves the virtual
+// time forward at once (no events run during it); a sleep on any other thread
+// (a worker's Delay or SyncWait) lasts until the test has advanced the
+// virtual time that far, or until Uninstall. The test plays the operator: it commits controls,
 // changes values, presses keys, chooses menu items and answers popups.
 #pragma once
 
@@ -51,6 +54,12 @@ int PressKey(int panel, int control, int keyCode);         // EVENT_KEYPRESS; sh
 int PressShortcut(int panel, int keyCode);
 int ChooseMenuItem(int menuBar, int menuItem);
 int ClosePanel(int panel);                                 // the window's close button
+// Rings and list boxes: the operator selects item `index` (rings then send
+// EVENT_VAL_CHANGED and EVENT_COMMIT, list boxes EVENT_VAL_CHANGED).
+int SelectIndex(int panel, int control, int index);
+// How often the program asked for pending redraws to be put on screen
+// (FlushPendingRedraws, and every Delay on the user-interface thread).
+int RedrawFlushCount();
 
 // Popups. Answers are taken from the script in order; with the script empty
 // the default answer is button 1 with an empty text. A popup asked for from

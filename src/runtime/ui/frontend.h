@@ -20,6 +20,7 @@ struct PopupRequest {
   int enterButton = 1;               // 1-based; 0 none
   int escapeButton = 0;
   bool fromOtherThread = false;      // asked for on a thread other than the UI thread
+  int askingThreadId = 0;            // CmtGetCurrentThreadID of the asking thread
 };
 
 struct PopupResult {
@@ -36,6 +37,7 @@ class FrontEnd {
   // ProcessSystemEvents: runs what is pending now, on the UI thread.
   virtual void processEvents() = 0;
   // The model changed or an event was posted; any thread, never blocks.
+  // May be called with the model lock held: it must not call into the model.
   virtual void wake() = 0;
   // A blocking popup on the UI thread; returns when answered.
   virtual PopupResult showPopup(const PopupRequest &request) = 0;
@@ -49,7 +51,8 @@ class FrontEnd {
   virtual int printTextFile(const std::string &path, std::string *errorText) = 0;
   // Puts every pending model change on screen now.
   virtual void flushRedraws() = 0;
-  // Pixel size of text in a font.
+  // Pixel size of text in a font. May be called on any thread, never with
+  // the model lock held.
   virtual void measureText(const std::string &text, const std::string &font, int *height,
                            int *width) = 0;
 };

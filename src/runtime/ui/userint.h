@@ -161,6 +161,7 @@ enum {
   UIE_PRINT_FAILED = -13,
   UIE_FILE_READ = -14,
   UIE_QUIT_REQUESTED = -15,
+  UIE_INPUT_REFUSED = -16,      // operator input to a dimmed, hidden or blocked target
 };
 const char *GetUILErrorString(int code);
 

@@ -1,0 +1,379 @@
+// The headless front end: virtual time, scripted popup answers and operator
+// actions, all built on the same event core and input entry points as the Qt
+// front end (runtime/ui/model_access.h).
+#include "runtime/headless/headless.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "runtime/system/clock.h"
+#include "runtime/system/threadpool.h"
+#include "runtime/system/utility.h"
+#include "runtime/ui/model_access.h"
+#include "runtime/ui/userint.h"
+
+namespace headless {
+namespace {
+
+// Virtual time. The user-interface thread moves it (Advance; a Delay on the
+// user-interface thread jumps it forward, as the wait would have taken that
+// long). Any other thread that sleeps waits until the virtual time has
+// reached its wake-up time, so a worker's one-second pause lasts exactly one
+// advanced second.
+class VirtualClock : public rt::Clock {
+ public:
+  double now() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+  }
+  void sleep(double seconds) override {
+    if (!(seconds > 0)) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const double until = now_ + seconds;
+    if (IsUserInterfaceThread()) {
+      now_ = until;
+      changed_.notify_all();
+      return;
+    }
+    changed_.wait(lock, [&] { return now_ >= until || released_; });
+  }
+  void set(double t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (t > now_) now_ = t;
+    changed_.notify_all();
+  }
+  void reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ = 0;
+    released_ = false;
+  }
+  // Lets every sleeper go (at uninstall: nobody will advance the time).
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  double now_ = 0;
+  bool released_ = false;
+};
+
+struct PendingPopup {
+  std::size_t record;          // index in the records; past the end once they were cleared
+  ui::PopupRequest request;
+  std::function<void(const ui::PopupResult &)> done;
+};
+
+class Headless : public ui::FrontEnd {
+ public:
+  int run() override {
+    // Runs the program's loop in virtual time, as fast as events come due:
+    // posted calls first, then the next timer or idle event.
+    while (!ui::QuitRequested()) {
+      if (ui::RunPosted() > 0) continue;
+      const double next = ui::NextDueTime();
+      if (next == std::numeric_limits<double>::infinity()) {
+        std::unique_lock<std::mutex> lock(wakeMutex_);
+        wakeCv_.wait_for(lock, std::chrono::milliseconds(10), [&] { return woken_; });
+        woken_ = false;
+        continue;
+      }
+      clock_.set(next);
+      ui::DispatchDue(clock_.now());
+    }
+    return ui::QuitCode();
+  }
+  void quit(int) override { wake(); }
+  void processEvents() override {
+    ui::RunPosted();
+    ui::DispatchDue(clock_.now());
+  }
+  void wake() override {
+    {
+      std::lock_guard<std::mutex> lock(wakeMutex_);
+      woken_ = true;
+    }
+    wakeCv_.notify_all();
+  }
+
+  ui::PopupResult showPopup(const ui::PopupRequest &request) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PopupRecord record;
+    record.request = request;
+    record.threadId = request.askingThreadId ? request.askingThreadId : CmtGetCurrentThreadID();
+    record.answer = NextAnswerLocked(request);
+    record.answered = true;
+    popups_.push_back(record);
+    return record.answer;
+  }
+
+  void showPopupAsync(const ui::PopupRequest &request,
+                      std::function<void(const ui::PopupResult &)> done) override {
+    ui::PopupResult answer;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      PopupRecord record;
+      record.request = request;
+      record.threadId = request.askingThreadId;
+      popups_.push_back(record);
+      if (hold_) {
+        pending_.push_back(PendingPopup{popups_.size() - 1, request, std::move(done)});
+        return;
+      }
+      answer = NextAnswerLocked(request);
+      popups_.back().answer = answer;
+      popups_.back().answered = true;
+    }
+    done(answer);
+  }
+
+  int printTextFile(const std::string &path, std::string *errorText) override {
+    std::function<int(const std::string &, std::string *)> printer;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      printer = printer_;
+    }
+    if (printer) return printer(path, errorText);
+    if (errorText) *errorText = "No default printer is installed.";
+    return UIE_PRINT_NO_PRINTER;
+  }
+
+  void flushRedraws() override {
+    // Nothing is drawn; taking the dirty set keeps it from growing.
+    ui::TakeDirty();
+    flushes_.fetch_add(1);
+  }
+
+  void measureText(const std::string &text, const std::string &, int *height, int *width) override {
+    int lines = 1, column = 0, widest = 0;
+    for (unsigned char ch : text) {
+      if (ch == '\n') {
+        ++lines;
+        column = 0;
+        continue;
+      }
+      if ((ch & 0xC0) != 0x80) ++column;
+      widest = std::max(widest, column);
+    }
+    if (height) *height = 15 * lines;
+    if (width) *width = 7 * widest;
+  }
+
+  // ---- test side ----
+  void resetRecords() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    popups_.clear();
+    pending_.clear();
+    script_.clear();
+    hold_ = false;
+    printer_ = nullptr;
+    beeps_ = 0;
+    help_.clear();
+    flushes_ = 0;
+  }
+
+  ui::PopupResult NextAnswerLocked(const ui::PopupRequest &request) {
+    ui::PopupResult answer;
+    if (!script_.empty()) {
+      answer = script_.front();
+      script_.pop_front();
+    }
+    const int n = std::max<int>(1, static_cast<int>(request.buttons.size()));
+    answer.button = std::clamp(answer.button, 1, n);
+    if (!request.hasTextField) answer.text.clear();
+    else if (static_cast<int>(answer.text.size()) > request.maxTextLength)
+      answer.text.resize(static_cast<std::size_t>(request.maxTextLength));
+    return answer;
+  }
+
+  VirtualClock clock_;
+  std::mutex mutex_;
+  std::deque<ui::PopupResult> script_;
+  std::vector<PopupRecord> popups_;
+  std::deque<PendingPopup> pending_;
+  bool hold_ = false;
+  std::function<int(const std::string &, std::string *)> printer_;
+  int beeps_ = 0;
+  std::vector<HelpCall> help_;
+  std::atomic<int> flushes_{0};
+
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCv_;
+  bool woken_ = false;
+};
+
+Headless &H() {
+  static Headless h;
+  return h;
+}
+
+}  // namespace
+
+void Install() {
+  Headless &h = H();
+  h.resetRecords();
+  h.clock_.reset();
+  rt::SetClock(&h.clock_);
+  auto &hooks = rt::Hooks();
+  hooks.beep = [] {
+    std::lock_guard<std::mutex> lock(H().mutex_);
+    ++H().beeps_;
+  };
+  hooks.help = [](const std::string &file, unsigned command, unsigned long data) {
+    std::lock_guard<std::mutex> lock(H().mutex_);
+    H().help_.push_back(HelpCall{file, command, data});
+    return 0;
+  };
+  ui::InstallFrontEnd(&h);
+}
+
+void Uninstall() {
+  Headless &h = H();
+  ui::InstallFrontEnd(nullptr);
+  h.clock_.release();
+  rt::SetClock(nullptr);
+  auto &hooks = rt::Hooks();
+  hooks.beep = nullptr;
+  hooks.help = nullptr;
+  // Popups still held: their threads were answered by the uninstall.
+  h.resetRecords();
+}
+
+void Advance(std::chrono::milliseconds d) {
+  Headless &h = H();
+  const double target = h.clock_.now() + static_cast<double>(d.count()) / 1000.0;
+  for (;;) {
+    ui::RunPosted();
+    const double next = ui::NextDueTime();
+    if (next > target + 1e-9) break;
+    h.clock_.set(next);
+    ui::DispatchDue(std::max(next, h.clock_.now()));
+  }
+  h.clock_.set(target);
+  ui::RunPosted();
+}
+
+double Now() { return H().clock_.now(); }
+
+void ProcessPending() {
+  // Calls posted while running the posted ones (a popup answer that posts
+  // again) run too, up to a bound that stops a call that keeps posting.
+  for (int round = 0; round < 100 && ui::HasPosted(); ++round) ui::RunPosted();
+}
+
+bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds realLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + realLimit;
+  for (;;) {
+    ProcessPending();
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int Commit(int panel, int control) { return ui::UserCommit(panel, control); }
+
+int ChangeValue(int panel, int control, double value) {
+  return ui::UserSetValue(panel, control, value);
+}
+
+int ChangeText(int panel, int control, const std::string &text) {
+  return ui::UserSetText(panel, control, text);
+}
+
+int PressKey(int panel, int control, int keyCode) {
+  const int r = ui::UserKeyPress(panel, control, keyCode);
+  if (r < 0) return r;
+  // A Ctrl+letter the control did not swallow reaches the window.
+  if (r == 0 && (keyCode & VAL_MENUKEY_MODIFIER)) ui::UserShortcut(panel, keyCode);
+  return 0;
+}
+
+int PressShortcut(int panel, int keyCode) {
+  const int r = ui::UserShortcut(panel, keyCode);
+  if (r < 0) return r;
+  return r == 1 ? 0 : UIE_INPUT_REFUSED;
+}
+
+int ChooseMenuItem(int menuBar, int menuItem) { return ui::UserChooseMenuItem(menuBar, menuItem); }
+
+int ClosePanel(int panel) { return ui::UserClosePanel(panel); }
+
+int SelectIndex(int panel, int control, int index) { return ui::UserSetIndex(panel, control, index); }
+
+void ScriptPopupAnswer(int button, const std::string &text) {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  ui::PopupResult r;
+  r.button = button;
+  r.text = text;
+  H().script_.push_back(r);
+}
+
+void HoldPopupsFromOtherThreads(bool hold) {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  H().hold_ = hold;
+}
+
+int PendingPopupCount() {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  return static_cast<int>(H().pending_.size());
+}
+
+void AnswerPendingPopup(int button, const std::string &text) {
+  PendingPopup pending;
+  ui::PopupResult answer;
+  {
+    std::lock_guard<std::mutex> lock(H().mutex_);
+    if (H().pending_.empty()) return;
+    pending = std::move(H().pending_.front());
+    H().pending_.pop_front();
+    const ui::PopupRequest &request = pending.request;
+    const int n = std::max<int>(1, static_cast<int>(request.buttons.size()));
+    answer.button = std::clamp(button, 1, n);
+    answer.text = request.hasTextField ? text.substr(0, static_cast<std::size_t>(request.maxTextLength)) : "";
+    if (pending.record < H().popups_.size()) {
+      H().popups_[pending.record].answer = answer;
+      H().popups_[pending.record].answered = true;
+    }
+  }
+  pending.done(answer);
+}
+
+std::vector<PopupRecord> Popups() {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  return H().popups_;
+}
+
+void ClearPopups() {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  // Popups still held keep their waiting threads: only the records go.
+  H().popups_.clear();
+  for (auto &p : H().pending_) p.record = std::numeric_limits<std::size_t>::max();
+}
+
+int BeepCount() {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  return H().beeps_;
+}
+
+std::vector<HelpCall> HelpCalls() {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  return H().help_;
+}
+
+void SetPrinter(std::function<int(const std::string &path, std::string *error)> printer) {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  H().printer_ = std::move(printer);
+}
+
+int RedrawFlushCount() { return H().flushes_.load(); }
+
+}  // namespace headless

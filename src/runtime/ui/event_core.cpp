@@ -1,0 +1,807 @@
+// The event core both front ends share: the installed front end and the
+// user-interface thread, timers and idle events on the installed clock,
+// posted calls, popups (also those asked for from other threads), operator
+// input, and the event loop calls of the toolkit.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include "runtime/system/clock.h"
+#include "runtime/system/threadpool.h"
+#include "runtime/system/utility.h"
+#include "runtime/ui/frontend.h"
+#include "runtime/ui/model_internal.h"
+
+using namespace ui::detail;
+
+namespace {
+
+constexpr double kDueSlack = 1e-9;  // seconds; absorbs rounding of interval sums
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::atomic<ui::FrontEnd *> frontEnd{nullptr};
+std::atomic<std::thread::id> uiThread{};
+
+struct PopupWait {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  ui::PopupRequest request;
+  ui::PopupResult result;
+};
+
+struct EventState {
+  std::deque<std::function<void()>> posted;
+  MainCallbackPtr mainCallback = nullptr;
+  void *mainData = nullptr;
+  bool wantIdle = false;
+  int idleRateMs = 100;
+  double idleAnchor = 0;
+  std::int64_t idleTicks = 0;
+  int idleRunning = 0;
+  bool quitRequested = false;
+  int quitCode = 0;
+  std::vector<std::shared_ptr<PopupWait>> waits;
+};
+
+EventState &E() {
+  static EventState state;
+  return state;
+}
+
+std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(ModelMutex()); }
+
+double Now() { return rt::CurrentClock().now(); }
+
+void Answer(const std::shared_ptr<PopupWait> &wait, const ui::PopupResult &result) {
+  std::lock_guard<std::mutex> lock(wait->mutex);
+  if (wait->done) return;
+  wait->result = result;
+  wait->done = true;
+  wait->cv.notify_all();
+}
+
+// What a popup answers when nobody can: its Escape button, or its last one
+// (Confirm: "No"), never a silent "yes".
+ui::PopupResult CancelAnswer(const ui::PopupRequest &request) {
+  ui::PopupResult r;
+  r.button = request.escapeButton > 0 ? request.escapeButton
+                                      : std::max<int>(1, static_cast<int>(request.buttons.size()));
+  return r;
+}
+
+void PostFromThreadPool(void (*fn)(void *), void *data) { PostDeferredCall(fn, data); }
+
+double IdleIntervalLocked() { return std::max(1, E().idleRateMs) / 1000.0; }
+
+double NextIdleLocked() {
+  auto &e = E();
+  if (!e.mainCallback || !e.wantIdle) return kInf;
+  return e.idleAnchor + static_cast<double>(e.idleTicks + 1) * IdleIntervalLocked();
+}
+
+bool OperableKind(int kind) {
+  switch (kind) {
+    case CTRL_TIMER:
+    case CTRL_DECORATION:
+    case CTRL_PICTURE:
+    case CTRL_TEXT_MSG:
+    case CTRL_STRIP_CHART:
+    case CTRL_NUMERIC_DISPLAY:
+    case CTRL_METER:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool IsDescendantLocked(int panel, int ancestor) {
+  for (Panel *p = FindPanelLocked(panel); p; p = FindPanelLocked(p->parent))
+    if (p->handle == ancestor) return true;
+  return false;
+}
+
+bool PanelTakesInputLocked(int panel) {
+  Panel *p = FindPanelLocked(panel);
+  if (!p) return false;
+  for (Panel *q = p; q; q = FindPanelLocked(q->parent))
+    if (!q->visible || q->dimmed) return false;
+  const int top = TopPopupLocked();
+  return top == 0 || IsDescendantLocked(panel, top);
+}
+
+int CheckControlInputLocked(int panel, int control, Control **out) {
+  if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
+  Control *c = FindControlLocked(panel, control);
+  if (!c) return UIE_INVALID_CONTROL;
+  if (!PanelTakesInputLocked(panel)) return UIE_INPUT_REFUSED;
+  if (!c->visible || c->dimmed || c->inputBlocked || c->ctrlMode == VAL_INDICATOR ||
+      !OperableKind(c->kind))
+    return UIE_INPUT_REFUSED;
+  *out = c;
+  return 0;
+}
+
+// Runs a control's callback without the lock; the control may be gone after.
+int CallControl(int panel, int control, int event, int data1, int data2) {
+  CtrlCallbackPtr fn = nullptr;
+  void *data = nullptr;
+  {
+    auto lock = Lock();
+    Control *c = FindControlLocked(panel, control);
+    if (!c || !c->callback) return 0;
+    fn = c->callback;
+    data = c->callbackData;
+    ++c->running;
+  }
+  const int r = fn(panel, control, event, data, data1, data2);
+  auto lock = Lock();
+  if (Control *c = FindControlLocked(panel, control)) --c->running;
+  return r;
+}
+
+bool OnUiThread() { return uiThread.load() == std::this_thread::get_id(); }
+
+}  // namespace
+
+namespace ui::detail {
+
+void WakeFrontEnd() {
+  if (ui::FrontEnd *fe = frontEnd.load()) fe->wake();
+}
+
+void ResetEventCoreLocked() {
+  auto &e = E();
+  e.posted.clear();
+  e.mainCallback = nullptr;
+  e.mainData = nullptr;
+  e.wantIdle = false;
+  e.idleRateMs = 100;
+  e.idleAnchor = 0;
+  e.idleTicks = 0;
+  e.quitRequested = false;
+  e.quitCode = 0;
+  for (auto &wait : e.waits) Answer(wait, CancelAnswer(wait->request));
+  e.waits.clear();
+}
+
+}  // namespace ui::detail
+
+// ---- Front end installation --------------------------------------------------------
+namespace ui {
+
+void InstallFrontEnd(FrontEnd *fe) {
+  if (fe) {
+    uiThread.store(std::this_thread::get_id());
+    auto &hooks = rt::Hooks();
+    hooks.isUiThread = [] { return IsUserInterfaceThread(); };
+    hooks.beforeUiThreadWait = [] { FlushPendingRedraws(); };
+    frontEnd.store(fe);
+    rt::SetUiThreadPoster(PostFromThreadPool, CmtGetCurrentThreadID());
+    auto lock = Lock();
+    WakeFrontEnd();
+  } else {
+    rt::SetUiThreadPoster(nullptr, 0);
+    frontEnd.store(nullptr);
+    // Threads waiting for a popup would wait forever now.
+    auto lock = Lock();
+    for (auto &wait : E().waits) Answer(wait, CancelAnswer(wait->request));
+    E().waits.clear();
+  }
+}
+
+FrontEnd *CurrentFrontEnd() { return frontEnd.load(); }
+
+// ---- Event core -----------------------------------------------------------------------
+double NextDueTime() {
+  auto lock = Lock();
+  double next = NextIdleLocked();
+  for (int h : PanelHandlesLocked()) {
+    Panel *p = FindPanelLocked(h);
+    for (auto &[id, c] : p->controls)
+      if (c->kind == CTRL_TIMER && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
+  }
+  return next;
+}
+
+int DispatchDue(double t) {
+  if (!OnUiThread()) return 0;
+  int ran = 0;
+  for (;;) {
+    int panel = 0, control = 0;
+    bool idle = false;
+    CtrlCallbackPtr fn = nullptr;
+    MainCallbackPtr mainFn = nullptr;
+    void *data = nullptr;
+    {
+      auto lock = Lock();
+      double best = kInf;
+      Control *bestCtrl = nullptr;
+      for (int h : PanelHandlesLocked()) {
+        Panel *p = FindPanelLocked(h);
+        for (int id : p->order) {
+          Control *c = p->controls[id].get();
+          if (c->kind != CTRL_TIMER || !c->enabled || !(c->interval > 0)) continue;
+          if (c->nextDue <= t + kDueSlack && c->nextDue < best) {
+            best = c->nextDue;
+            bestCtrl = c;
+            panel = h;
+            control = id;
+          }
+        }
+      }
+      const double idleDue = NextIdleLocked();
+      if (idleDue <= t + kDueSlack && idleDue < best) {
+        best = idleDue;
+        bestCtrl = nullptr;
+        idle = true;
+      }
+      if (best == kInf) break;
+      if (idle) {
+        auto &e = E();
+        const double step = IdleIntervalLocked();
+        // One event, however late: missed idle events are not made up.
+        e.idleTicks = std::max<std::int64_t>(
+            e.idleTicks + 1, static_cast<std::int64_t>(std::floor((t - e.idleAnchor) / step + kDueSlack)));
+        if (e.idleRunning == 0) {
+          mainFn = e.mainCallback;
+          data = e.mainData;
+          ++e.idleRunning;
+        }
+      } else {
+        Control *c = bestCtrl;
+        c->timerTicks = std::max<std::int64_t>(
+            c->timerTicks + 1,
+            static_cast<std::int64_t>(std::floor((t - c->timerAnchor) / c->interval + kDueSlack)));
+        c->nextDue = c->timerAnchor + static_cast<double>(c->timerTicks + 1) * c->interval;
+        // A tick whose previous tick is still running (a popup inside the
+        // callback) is dropped rather than nested.
+        if (c->callback && c->running == 0) {
+          fn = c->callback;
+          data = c->callbackData;
+          ++c->running;
+        }
+      }
+    }
+    if (idle) {
+      if (mainFn) {
+        mainFn(0, 0, EVENT_IDLE, data, 0, 0);
+        ++ran;
+        auto lock = Lock();
+        --E().idleRunning;
+      }
+    } else if (fn) {
+      fn(panel, control, EVENT_TIMER_TICK, data, 0, 0);
+      ++ran;
+      auto lock = Lock();
+      if (Control *c = FindControlLocked(panel, control)) --c->running;
+    }
+  }
+  return ran;
+}
+
+int RunPosted() {
+  if (!OnUiThread()) return 0;
+  std::size_t n;
+  {
+    auto lock = Lock();
+    n = E().posted.size();
+  }
+  int ran = 0;
+  // Only what was posted before this call: a posted call that posts again
+  // does not keep this loop running forever.
+  for (std::size_t i = 0; i < n; ++i) {
+    std::function<void()> fn;
+    {
+      auto lock = Lock();
+      if (E().posted.empty()) break;
+      fn = std::move(E().posted.front());
+      E().posted.pop_front();
+    }
+    fn();
+    ++ran;
+  }
+  return ran;
+}
+
+bool HasPosted() {
+  auto lock = Lock();
+  return !E().posted.empty();
+}
+
+bool QuitRequested() {
+  auto lock = Lock();
+  return E().quitRequested;
+}
+
+int QuitCode() {
+  auto lock = Lock();
+  return E().quitCode;
+}
+
+// ---- Operator input ---------------------------------------------------------------------
+bool PanelTakesInput(int panel) {
+  auto lock = Lock();
+  return PanelTakesInputLocked(panel);
+}
+
+int UserCommit(int panel, int control) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  {
+    auto lock = Lock();
+    Control *c = nullptr;
+    if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
+    if (c->kind == CTRL_LIST_BOX || c->kind == CTRL_LED) return UIE_INPUT_REFUSED;
+  }
+  CallControl(panel, control, EVENT_COMMIT, 0, 0);
+  return 0;
+}
+
+namespace {
+
+void SendValueEvents(int panel, int control) {
+  CallControl(panel, control, EVENT_VAL_CHANGED, 0, 0);
+  bool hot = false;
+  {
+    auto lock = Lock();
+    Control *c = FindControlLocked(panel, control);
+    hot = c && c->ctrlMode == VAL_HOT;
+  }
+  if (hot) CallControl(panel, control, EVENT_COMMIT, 0, 0);
+}
+
+std::size_t Utf8Length(const std::string &s) {
+  std::size_t n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+int UserSetValue(int panel, int control, double value) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  {
+    auto lock = Lock();
+    Control *c = nullptr;
+    if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
+    switch (c->kind) {
+      case CTRL_NUMERIC:
+      case CTRL_KNOB:
+        if (c->minValue <= c->maxValue) value = std::clamp(value, c->minValue, c->maxValue);
+        c->value = value;
+        break;
+      case CTRL_BINARY_SWITCH:
+      case CTRL_CHECK_BOX:
+        c->value = value != 0 ? 1 : 0;
+        break;
+      case CTRL_RING:
+      case CTRL_PICTURE_RING: {
+        bool found = false;
+        for (std::size_t i = 0; i < c->ringItems.size() && !found; ++i)
+          if (c->ringItems[i].value == value) {
+            c->index = static_cast<int>(i);
+            c->value = value;
+            found = true;
+          }
+        if (!found) return UIE_INDEX_OUT_OF_RANGE;
+        break;
+      }
+      default:
+        return UIE_INVALID_TYPE;
+    }
+    MarkControlLocked(panel, control);
+  }
+  SendValueEvents(panel, control);
+  return 0;
+}
+
+int UserSetText(int panel, int control, const std::string &text) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  {
+    auto lock = Lock();
+    Control *c = nullptr;
+    if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
+    if (c->kind != CTRL_STRING && c->kind != CTRL_PASSWORD) return UIE_INVALID_TYPE;
+    if (c->noEditText) return UIE_INPUT_REFUSED;
+    // A field with a length limit takes no more characters, as on screen.
+    if (c->maxEntryLength >= 0 && Utf8Length(text) > static_cast<std::size_t>(c->maxEntryLength))
+      return UIE_INPUT_REFUSED;
+    c->text = text;
+    MarkControlLocked(panel, control);
+  }
+  SendValueEvents(panel, control);
+  return 0;
+}
+
+int UserSetIndex(int panel, int control, int index) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  bool list = false;
+  {
+    auto lock = Lock();
+    Control *c = nullptr;
+    if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
+    if (c->kind == CTRL_LIST_BOX) {
+      if (index < 0 || index >= static_cast<int>(c->listItems.size())) return UIE_INDEX_OUT_OF_RANGE;
+      c->index = index;
+      list = true;
+    } else if (c->kind == CTRL_RING || c->kind == CTRL_PICTURE_RING) {
+      if (index < 0 || index >= static_cast<int>(c->ringItems.size())) return UIE_INDEX_OUT_OF_RANGE;
+      c->index = index;
+      c->value = c->ringItems[index].value;
+    } else {
+      return UIE_INVALID_TYPE;
+    }
+    MarkControlLocked(panel, control);
+  }
+  if (list) CallControl(panel, control, EVENT_VAL_CHANGED, 0, 0);
+  else SendValueEvents(panel, control);
+  return 0;
+}
+
+int UserKeyPress(int panel, int control, int keyCode) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  {
+    auto lock = Lock();
+    if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
+    Control *c = FindControlLocked(panel, control);
+    if (!c) return UIE_INVALID_CONTROL;
+    if (!PanelTakesInputLocked(panel) || !c->visible || c->dimmed || c->inputBlocked)
+      return UIE_INPUT_REFUSED;
+  }
+  return CallControl(panel, control, EVENT_KEYPRESS, keyCode, 0) != 0 ? 1 : 0;
+}
+
+int UserChooseMenuItem(int menuBar, int menuItem) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  MenuCallbackPtr fn = nullptr;
+  int panel = 0;
+  {
+    auto lock = Lock();
+    MenuBar *bar = MenuBarLocked(menuBar);
+    if (!bar) return UIE_INVALID_MENU;
+    panel = bar->panel;
+    const MenuItem *found = nullptr;
+    bool menuDimmed = false;
+    for (auto &menu : bar->menus)
+      for (auto &item : menu.items)
+        if (item.id == menuItem) {
+          found = &item;
+          menuDimmed = menu.dimmed;
+        }
+    if (!found) return UIE_INVALID_MENU;
+    if (!PanelTakesInputLocked(panel) || bar->dimmed || menuDimmed || found->dimmed ||
+        found->separator)
+      return UIE_INPUT_REFUSED;
+    fn = found->callback;
+  }
+  if (fn) fn(menuBar, menuItem, nullptr, panel);
+  return 0;
+}
+
+int UserShortcut(int panel, int keyCode) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  int bar = 0, item = 0, control = 0;
+  {
+    auto lock = Lock();
+    if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
+    if (!PanelTakesInputLocked(panel)) return UIE_INPUT_REFUSED;
+    // The window's menu bar: the panel's own, or that of the panel it sits in.
+    for (Panel *p = FindPanelLocked(panel); p && !item; p = FindPanelLocked(p->parent)) {
+      MenuBar *mb = MenuBarLocked(p->menuBar);
+      if (!mb) continue;
+      for (auto &menu : mb->menus)
+        for (auto &it : menu.items)
+          if (!it.separator && it.shortcutKey == keyCode && !item) {
+            if (mb->dimmed || menu.dimmed || it.dimmed) return 0;
+            bar = mb->handle;
+            item = it.id;
+          }
+    }
+    if (!item) {
+      Panel *p = FindPanelLocked(panel);
+      for (int id : p->order) {
+        Control *c = p->controls[id].get();
+        if (c->shortcutKey == keyCode) {
+          control = id;
+          break;
+        }
+      }
+      if (!control) return 0;
+    }
+  }
+  if (item) return UserChooseMenuItem(bar, item) == 0 ? 1 : 0;
+  return UserCommit(panel, control) == 0 ? 1 : 0;
+}
+
+int UserClosePanel(int panel) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  int closeCtrl = 0;
+  CtrlCallbackPtr fn = nullptr;
+  {
+    auto lock = Lock();
+    Panel *p = FindPanelLocked(panel);
+    if (!p) return UIE_INVALID_PANEL;
+    if (!PanelTakesInputLocked(panel)) return UIE_INPUT_REFUSED;
+    closeCtrl = p->closeCtrl;
+    fn = p->callback;
+  }
+  if (closeCtrl > 0) return UserCommit(panel, closeCtrl);
+  if (fn) fn(panel, 0, EVENT_CLOSE, nullptr, 0, 0);
+  return 0;
+}
+
+int UserSetPanelGeometry(int panel, int top, int left, int height, int width) {
+  auto lock = Lock();
+  Panel *p = FindPanelLocked(panel);
+  if (!p) return UIE_INVALID_PANEL;
+  p->top = top;
+  p->left = left;
+  p->height = std::max(0, height);
+  p->width = std::max(0, width);
+  MarkPanelLocked(panel);
+  return 0;
+}
+
+void UserSetActivePanel(int panel) {
+  auto lock = Lock();
+  SetActivePanelLocked(FindPanelLocked(panel) ? panel : 0);
+}
+
+}  // namespace ui
+
+// ---- Toolkit calls of the event loop ----------------------------------------------------
+bool IsUserInterfaceThread() { return OnUiThread(); }
+
+int RunUserInterface() {
+  ui::FrontEnd *fe = frontEnd.load();
+  if (!fe) return UIE_NO_FRONT_END;
+  if (!OnUiThread()) {
+    uiThread.store(std::this_thread::get_id());
+    rt::SetUiThreadPoster(PostFromThreadPool, CmtGetCurrentThreadID());
+  }
+  {
+    auto lock = Lock();
+    E().quitRequested = false;
+  }
+  fe->run();
+  return ui::QuitCode();
+}
+
+int QuitUserInterface(int code) {
+  {
+    auto lock = Lock();
+    E().quitRequested = true;
+    E().quitCode = code;
+  }
+  if (ui::FrontEnd *fe = frontEnd.load()) {
+    fe->quit(code);
+    fe->wake();
+  }
+  return 0;
+}
+
+int ProcessSystemEvents() {
+  if (!OnUiThread()) return 0;
+  if (ui::FrontEnd *fe = frontEnd.load()) fe->processEvents();
+  else ui::RunPosted();
+  return 0;
+}
+
+int PostDeferredCall(DeferredCallbackPtr fn, void *callbackData) {
+  if (!fn) return UIE_INVALID_TYPE;
+  auto lock = Lock();
+  E().posted.push_back([fn, callbackData] { fn(callbackData); });
+  WakeFrontEnd();
+  return 0;
+}
+
+int InstallMainCallback(MainCallbackPtr fn, void *callbackData, int wantIdleEvents) {
+  auto lock = Lock();
+  auto &e = E();
+  e.mainCallback = fn;
+  e.mainData = callbackData;
+  e.wantIdle = wantIdleEvents != 0;
+  e.idleAnchor = Now();
+  e.idleTicks = 0;
+  WakeFrontEnd();
+  return 0;
+}
+
+int SetIdleEventRate(int milliseconds) {
+  if (milliseconds < 0) return UIE_INVALID_TYPE;
+  auto lock = Lock();
+  auto &e = E();
+  e.idleRateMs = std::max(1, milliseconds);
+  e.idleAnchor = Now();
+  e.idleTicks = 0;
+  WakeFrontEnd();
+  return 0;
+}
+
+void FlushPendingRedraws() {
+  ui::FrontEnd *fe = frontEnd.load();
+  if (!fe) return;
+  if (OnUiThread()) fe->flushRedraws();
+  else fe->wake();
+}
+
+void ResetUserInterface() {
+  auto lock = Lock();
+  ResetModelLocked();
+  ResetEventCoreLocked();
+  WakeFrontEnd();
+}
+
+// ---- Popups ---------------------------------------------------------------------------------
+namespace {
+
+// Shows a popup: on the user-interface thread directly; from any other thread
+// it is posted to the user-interface thread, which shows it without blocking
+// its loop, while this thread waits for the answer holding no lock.
+bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
+  ui::FrontEnd *fe = frontEnd.load();
+  if (!fe) return false;
+  request.askingThreadId = CmtGetCurrentThreadID();
+  if (OnUiThread()) {
+    *result = fe->showPopup(request);
+    return true;
+  }
+  request.fromOtherThread = true;
+  auto wait = std::make_shared<PopupWait>();
+  wait->request = request;
+  {
+    auto lock = Lock();
+    E().waits.push_back(wait);
+    E().posted.push_back([wait] {
+      ui::FrontEnd *f = frontEnd.load();
+      if (!f) {
+        Answer(wait, CancelAnswer(wait->request));
+        return;
+      }
+      f->showPopupAsync(wait->request, [wait](const ui::PopupResult &r) { Answer(wait, r); });
+    });
+    WakeFrontEnd();
+  }
+  {
+    std::unique_lock<std::mutex> lock(wait->mutex);
+    wait->cv.wait(lock, [&] { return wait->done; });
+    *result = wait->result;
+  }
+  auto lock = Lock();
+  auto &waits = E().waits;
+  waits.erase(std::remove(waits.begin(), waits.end(), wait), waits.end());
+  return true;
+}
+
+}  // namespace
+
+int MessagePopup(const char *title, const char *message) {
+  ui::PopupRequest request;
+  request.kind = ui::PopupRequest::Message;
+  request.title = title ? title : "";
+  request.message = message ? message : "";
+  request.buttons = {"OK"};
+  request.enterButton = 1;
+  request.escapeButton = 1;
+  ui::PopupResult result;
+  return AskPopup(request, &result) ? 0 : UIE_NO_FRONT_END;
+}
+
+int ConfirmPopup(const char *title, const char *message) {
+  ui::PopupRequest request;
+  request.kind = ui::PopupRequest::Confirm;
+  request.title = title ? title : "";
+  request.message = message ? message : "";
+  request.buttons = {"Yes", "No"};
+  request.enterButton = 1;
+  request.escapeButton = 2;
+  ui::PopupResult result;
+  if (!AskPopup(request, &result)) return UIE_NO_FRONT_END;
+  return result.button == 1 ? 1 : 0;
+}
+
+int GenericMessagePopup(const char *title, const char *message, const char *button1,
+                        const char *button2, const char *button3, char *responseBuffer,
+                        int maxResponseLength, int buttonAlignment, int activeControl,
+                        int enterButton, int escapeButton) {
+  ui::PopupRequest request;
+  request.kind = ui::PopupRequest::Generic;
+  request.title = title ? title : "";
+  request.message = message ? message : "";
+  for (const char *b : {button1, button2, button3})
+    if (b && *b) request.buttons.emplace_back(b);
+  if (request.buttons.empty()) request.buttons.emplace_back("OK");
+  const int n = static_cast<int>(request.buttons.size());
+  request.hasTextField = responseBuffer != nullptr && maxResponseLength > 0;
+  request.maxTextLength = request.hasTextField ? maxResponseLength : 0;
+  request.enterButton = enterButton >= 1 && enterButton <= n ? enterButton : 0;
+  request.escapeButton = escapeButton >= 1 && escapeButton <= n ? escapeButton : 0;
+  ui::PopupResult result;
+  if (!AskPopup(request, &result)) return UIE_NO_FRONT_END;
+  if (request.hasTextField) {
+    std::string text = result.text;
+    if (static_cast<int>(text.size()) > maxResponseLength) {
+      // Cut at a character boundary so that the buffer holds valid UTF-8.
+      std::size_t cut = static_cast<std::size_t>(maxResponseLength);
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      text.resize(cut);
+    }
+    std::copy(text.begin(), text.end(), responseBuffer);
+    responseBuffer[text.size()] = '\0';
+  }
+  return std::clamp(result.button, 1, n);
+}
+
+int InstallPopup(int panel) {
+  auto lock = Lock();
+  Panel *p = FindPanelLocked(panel);
+  if (!p) return UIE_INVALID_PANEL;
+  p->visible = true;
+  PushPopupLocked(panel);
+  SetActivePanelLocked(panel);
+  return 0;
+}
+
+int RemovePopup(int panel) {
+  auto lock = Lock();
+  return RemovePopupLocked(panel);
+}
+
+int PrintTextFile(const char *fileName, const char *outputFile) {
+  if (!fileName || !*fileName) return UIE_FILE_NOT_FOUND;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) {
+    SetLastPrintError(0, "");
+    return UIE_FILE_NOT_FOUND;
+  }
+  if (outputFile && *outputFile) {
+    // Printing to a file: the text as it would go to the printer.
+    std::filesystem::copy_file(fileName, outputFile,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return ec ? UIE_PRINT_FAILED : 0;
+  }
+  ui::FrontEnd *fe = frontEnd.load();
+  if (!fe) return UIE_NO_FRONT_END;
+  std::string error;
+  int code = 0;
+  if (OnUiThread()) {
+    code = fe->printTextFile(fileName, &error);
+  } else {
+    // Printing belongs to the user-interface thread; wait for it there.
+    struct PrintJob {
+      int code = UIE_NO_FRONT_END;
+      std::string error;
+    };
+    auto job = std::make_shared<PrintJob>();
+    auto done = std::make_shared<PopupWait>();
+    std::string path = fileName;
+    {
+      auto lock = Lock();
+      E().posted.push_back([done, job, path] {
+        if (ui::FrontEnd *f = frontEnd.load()) job->code = f->printTextFile(path, &job->error);
+        Answer(done, {});
+      });
+      E().waits.push_back(done);
+      WakeFrontEnd();
+    }
+    {
+      std::unique_lock<std::mutex> lock(done->mutex);
+      done->cv.wait(lock, [&] { return done->done; });
+    }
+    {
+      auto lock = Lock();
+      auto &waits = E().waits;
+      waits.erase(std::remove(waits.begin(), waits.end(), done), waits.end());
+      code = job->code;
+      error = job->error;
+    }
+  }
+  if (code < 0) SetLastPrintError(code, error);
+  return code;
+}

@@ -1,0 +1,199 @@
+// Inside of the panel model, shared by the model, the resource loader and the
+// toolbox drivers. Not for the program or the front ends (they use
+// userint.h and model_access.h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/ui/model_access.h"
+#include "runtime/ui/userint.h"
+
+namespace ui::detail {
+
+struct RingItem {
+  std::string label;
+  double value = 0;
+};
+
+struct AxisItem {
+  double value = 0;
+  std::string label;
+};
+
+struct Control {
+  int id = 0;
+  int kind = 0;
+  std::string constantName;
+  std::string label;
+  int top = 0, left = 0, width = 0, height = 0;
+  bool visible = true;
+  bool dimmed = false;
+  int ctrlMode = VAL_HOT;
+  bool inputBlocked = false;
+
+  double value = 0;
+  std::string text;
+  double minValue = 0, maxValue = 100;
+  int precision = 0;
+
+  int textColor = VAL_BLACK;
+  int labelColor = VAL_BLACK;
+  int buttonColor = VAL_GRAY;
+  int offColor = VAL_GRAY;
+  int textBgColor = VAL_WHITE;
+  std::string font;
+  int shortcutKey = 0;
+  bool noEditText = false;
+  int maxEntryLength = -1;
+
+  CtrlCallbackPtr callback = nullptr;
+  void *callbackData = nullptr;
+  std::string callbackName;
+  int running = 0;                 // callback invocations in progress (timers are not re-entered)
+
+  std::vector<RingItem> ringItems;
+  int index = -1;
+
+  // list box: labels plus the journal for the front end
+  std::deque<std::string> listItems;
+  std::vector<ListChange> journal;
+  std::size_t journalWeight = 0;   // labels held in the journal
+  bool listReset = true;
+
+  std::vector<ColorMapEntry> colorRamp;
+  int rampHiColor = 0;
+  bool hasColorRamp = false;
+
+  double interval = 0;
+  bool enabled = false;
+  double nextDue = 0;              // timers: next tick on the installed clock
+  double timerAnchor = 0;          // when the timer was started
+  std::int64_t timerTicks = 0;     // ticks since the anchor (nextDue = anchor + (ticks+1)*interval)
+
+  std::string mask;
+
+  std::vector<std::string> frames;
+  std::string pictureFile;
+  bool isAnimation = false;
+  bool animationRunning = false;
+  double frameInterval = 0.1;
+  bool playOnce = false;
+  double animationStart = 0;
+
+  // strip chart
+  int numTraces = 0;
+  std::vector<int> traceColors;
+  int pointsPerScreen = 100;
+  std::string xName, yName;
+  int xDivisions = 10, yDivisions = 5;
+  double yMin = 0, yMax = 100;
+  int yScaling = VAL_MANUAL;
+  std::vector<AxisItem> xAxisItems;
+  std::vector<std::deque<float>> screen;     // last pointsPerScreen points per trace
+  std::vector<std::vector<float>> fresh;     // appended since the front end's last take
+  bool chartReset = true;
+  std::int64_t totalPoints = 0;
+};
+
+struct MenuItem {
+  int id = 0;
+  std::string constantName;
+  std::string label;
+  int shortcutKey = 0;
+  bool dimmed = false;
+  bool checked = false;
+  bool separator = false;
+  MenuCallbackPtr callback = nullptr;
+  std::string callbackName;
+};
+
+struct Menu {
+  int id = 0;
+  std::string constantName;
+  std::string label;
+  bool dimmed = false;
+  std::vector<MenuItem> items;
+};
+
+struct MenuBar {
+  int handle = 0;
+  int panel = 0;
+  bool dimmed = false;
+  std::vector<Menu> menus;
+};
+
+struct Panel {
+  int handle = 0;
+  int parent = 0;
+  int resourceNumber = 0;
+  std::string constantName;
+  std::string title;
+  int top = 0, left = 0, width = 300, height = 200;
+  bool visible = false;
+  bool dimmed = false;
+  bool titlebarVisible = true;
+  bool sizable = true;
+  bool movable = true;
+  int backColor = VAL_LT_GRAY;
+  int frameStyle = VAL_OUTLINED_FRAME;
+  int closeCtrl = 0;
+  CtrlCallbackPtr callback = nullptr;   // panel callback (EVENT_CLOSE)
+  std::string callbackName;
+  int menuBar = 0;
+  std::map<int, std::unique_ptr<Control>> controls;
+  std::vector<int> order;               // control ids in creation order
+  int nextControlId = 1;
+};
+
+// A panel as the resource loader builds it, before it is given a handle.
+struct PanelBlueprint {
+  Panel panel;
+  std::unique_ptr<MenuBar> menuBar;     // handle 0 until installed
+};
+
+// The model's lock. Internal helpers named *Locked expect it held.
+std::mutex &ModelMutex();
+Panel *FindPanelLocked(int handle);
+Control *FindControlLocked(int panel, int control);
+void MarkControlLocked(int panel, int control);
+void MarkPanelLocked(int panel);
+// Installs a built panel: gives it (and its menu bar) handles, starts its
+// timers, marks it dirty. Returns the handle.
+int InstallPanelLocked(PanelBlueprint &&blueprint, int parent);
+// Defaults of a freshly made control of a kind (ctrl mode, size, colours).
+void ApplyKindDefaults(Control &c);
+// Width and height of a text in a font as the front end measures it (takes
+// no lock; call without the model lock held).
+void MeasureText(const std::string &text, const std::string &font, int *height, int *width);
+// Registry lookups for the loader (nullptr when the name is unknown).
+CtrlCallbackPtr LookupCtrlCallback(const std::string &name);
+CtrlCallbackPtr LookupPanelCallback(const std::string &name);
+MenuCallbackPtr LookupMenuCallback(const std::string &name);
+// Popup stack of InstallPopup (modal panels), top-most last.
+void PushPopupLocked(int panel);
+int RemovePopupLocked(int panel);   // 0: the top-most
+int TopPopupLocked();
+void SetActivePanelLocked(int panel);
+std::vector<int> PanelHandlesLocked();
+MenuBar *MenuBarLocked(int handle);
+// Everything back to the start state (panels, bars, registry, dirty set).
+void ResetModelLocked();
+// The front end's reason for the last failed print (GetUILErrorString).
+void SetLastPrintError(int code, const std::string &text);
+// Tells the installed front end that something changed or was posted; may be
+// called with the model lock held (FrontEnd::wake never blocks or calls back).
+void WakeFrontEnd();
+// Drops the pending event queue and answers waiting popups (reset, uninstall).
+void ResetEventCoreLocked();
+
+// Resource folder chosen with SetResourceDir, empty for the default.
+std::string ResourceDir();
+
+}  // namespace ui::detail
