@@ -12,4 +12,4 @@ $SUDO apt-get install -y --no-install-recommends \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libcanberra-dev \
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils \
-  python3 procps
+  python3 procps xvfb xdotool x11-utils

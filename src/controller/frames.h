@@ -33,3 +33,42 @@ struct CommandFrame {
 CommandFrame BuildCommandFrame(int command, int option, float setValueCelsius);
 // The 7-character command text of a read command ("0101R09"), or nullptr.
 const char *ReadCommandText(int command);
+
+// ---- Reply fields -------------------------------------------------------------------
+// `reply` is the 50-byte reply buffer: the reply text without its "%", the
+// carriage return, then the 0xFF fill. Every field starts at REPLY_DATA_INDEX
+// and is taken by width, so a short reply yields the carriage return and fill
+// bytes in its place.
+
+// Width of the data field each read command's reply carries (0 for writes).
+int ReplyFieldWidth(int command);
+// Copies `width` bytes of the data field into out and zero-terminates it (out
+// holds at least width + 1 bytes; width is clamped to what the buffer holds).
+void CopyReplyField(const unsigned char *reply, int width, char *out);
+// The 6-character numeric field (set or process value) through strtod: leading
+// white space is skipped, conversion stops at the first other character, and a
+// field without a number gives 0.0.
+float ReplyNumberField(const unsigned char *reply);
+// 1 when the 2-character field equals text exactly (case matters), else 0.
+int ReplyTextFieldIs(const unsigned char *reply, const char *text);
+// Echo test of the read commands: 1 when the request's 7-character command
+// text occurs anywhere in the 50 bytes, letters compared without case.
+int ReplyHasEcho(const unsigned char *reply, const char *commandText);
+
+// ---- Reading a reply byte by byte -----------------------------------------------------
+// Reads one byte into *byte; returns 1, or the failed read's own result.
+typedef int (*ReplyByteReader)(void *context, unsigned char *byte);
+
+enum ReplyScanStatus {
+  REPLY_COMPLETE = 0,     // result: characters between "%" and the carriage return
+  REPLY_READ_FAILED = 1,  // result: what the failed read returned
+  REPLY_MALFORMED = 2,    // result: -305
+};
+#define REPLY_START_SEARCH_BYTES 5
+#define REPLY_MALFORMED_CODE (-305)
+
+// The reply reader: up to five bytes to find "%", then up to maxLength bytes
+// (at most REPLY_BUFFER_SIZE) into buffer from index 0 until a carriage return.
+// The caller fills the buffer beforehand. *status tells how the scan ended.
+int ScanControllerReply(ReplyByteReader read, void *context, unsigned char *buffer,
+                        int maxLength, int *status);

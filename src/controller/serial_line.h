@@ -2,6 +2,9 @@
 // halves of a transaction, and the report of serial errors.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #define MALFORMED_REPLY_ERROR (-305)
 
 int OpenControllerPort(int port);
@@ -18,6 +21,13 @@ void ShowSerialError(const char *title, int rs232Error, unsigned char logIt);
 // interleave on the port. On the user-interface thread the wait for the lock
 // keeps processing events, so a popup that the lock holder waits for can be
 // shown.
+//
+// The lock is recursive, owned by the thread: SendControllerCommand and
+// ReplyArrived take it too, and a user-interface callback run by the event
+// processing inside WriteFrame may start a transaction of its own on the same
+// thread. Such a nested transaction runs whole before the outer one writes its
+// frame; WriteFrame then empties the input queue again, so the outer
+// transaction never sees the nested one's bytes.
 class PortTransaction {
  public:
   PortTransaction();
@@ -25,3 +35,16 @@ class PortTransaction {
   PortTransaction(const PortTransaction &) = delete;
   PortTransaction &operator=(const PortTransaction &) = delete;
 };
+
+// ---- Communications trace -------------------------------------------------------------
+// The last SERIAL_TRACE_SIZE frames written and replies read, oldest first, for
+// a debug window.
+#define SERIAL_TRACE_SIZE 64
+struct SerialTraceEntry {
+  double time = 0;      // Timer() when the frame was written or the read ended
+  bool sent = false;    // true: a frame written; false: a reply read
+  std::string bytes;    // sent: the frame; read: "%"-less reply bytes up to the CR
+  int result = 0;       // WriteFrame's or ReadControllerReply's result
+};
+std::vector<SerialTraceEntry> SerialTrace();
+void ClearSerialTrace();

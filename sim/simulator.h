@@ -1,0 +1,93 @@
+// The simulated controller on a serial line: a thread that serves the
+// protocol engine on a new pseudo-terminal (or on a device it is given). Every
+// method is thread-safe and may be called while the simulator runs.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/protocol.h"
+
+namespace sim {
+
+class Simulator {
+ public:
+  Simulator();
+  ~Simulator();
+  Simulator(const Simulator &) = delete;
+  Simulator &operator=(const Simulator &) = delete;
+
+  // Opens a new pseudo-terminal and serves its master end; returns the path of
+  // the slave end (the "port" a program opens), or "" on failure.
+  std::string start();
+  // Serves a device (a real serial port, or a terminal set up elsewhere).
+  bool startOnDevice(const std::string &path);
+  void stop();
+  bool running() const;
+  std::string path() const;
+
+  // Faults apply to the frames answered from now on.
+  void setFault(const Fault &fault);
+  void clearFault();
+  // Paces both directions as a 9600-baud line does: 10 bits a byte.
+  void setPacing(bool on);
+  static constexpr double kByteTime = 10.0 / 9600.0;
+
+  // The exact frames received so far, bad ones included.
+  std::vector<std::string> receivedFrames() const;
+  void clearReceivedFrames();
+  // Waits (real time) until at least n frames were received.
+  bool waitForFrames(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Number of replies written to the line.
+  size_t repliesSent() const;
+
+  ControllerState state() const;
+  void setState(const ControllerState &state);
+  void setSetValue(double celsius);
+  void setProcessValue(double celsius);
+  void setPlant(const PlantModel &plant);
+
+  // Writes bytes to the line unasked (e.g. leftovers of an earlier reply).
+  void sendBytes(const std::string &bytes);
+  // Closes the line now, as a cable pulled out would.
+  void hangUp();
+
+ private:
+  void run();
+  void execute(const Action &action);
+  bool writeAll(const std::string &bytes);
+  bool sleepUntil(std::chrono::steady_clock::time_point t);
+  void closeLine();
+  double now() const;
+
+  mutable std::mutex mutex_;        // guards engine_, path_, replies_
+  std::mutex writeMutex_;           // one writer on the line at a time
+  std::condition_variable wake_;
+  ProtocolEngine engine_;
+  std::thread thread_;
+  std::atomic<int> fd_{-1};         // the end we serve
+  int slaveKeeper_ = -1;            // keeps the pty alive between clients
+  int stopPipe_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> pacing_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> hangUpRequested_{false};
+  std::string path_;
+  size_t replies_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::condition_variable framesArrived_;
+};
+
+}  // namespace sim
+
+// Starts the program's in-process simulated controller (once; later calls
+// return the same path) and returns its port path, or "" when no
+// pseudo-terminal could be made.
+std::string StartBuiltInSimulator();
+// The simulator StartBuiltInSimulator started (for the debug window and tests).
+sim::Simulator &BuiltInSimulator();

@@ -1,0 +1,58 @@
+// The names the resource files give callbacks, bound to the functions.
+// A panel that names a callback missing here fails to load.
+#include "app/lifecycle.h"
+#include "history/histbuf.h"
+#include "history/history_viewer.h"
+#include "monitor/monitor_control.h"
+#include "runtime/ui/userint.h"
+#include "settings/settings_dialog.h"
+#include "setpoint/setpoint_entry.h"
+#include "ui/about_help.h"
+
+void RegisterProgramCallbacks() {
+  // Main panel
+  RegisterCtrlCallback("AppTimer", AppTimer);
+  RegisterCtrlCallback("QuitCB", QuitCB);
+  RegisterCtrlCallback("GoCB", GoCB);
+  RegisterCtrlCallback("ChangeKnob", ChangeKnob);
+  RegisterCtrlCallback("UpArrowFineTune", UpArrowFineTune);
+  RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
+  RegisterCtrlCallback("Presets", Presets);
+  RegisterCtrlCallback("SettingsCB", SettingsCB);
+  RegisterCtrlCallback("VersionCB", VersionCB);
+  RegisterMenuCallback("MenuQuit", MenuQuit);
+  RegisterMenuCallback("MenuMsp430", MenuMsp430);
+  RegisterMenuCallback("MenuOp430", MenuOp430);
+  RegisterMenuCallback("MenuViewHistory", MenuViewHistory);
+  RegisterMenuCallback("MenuEnableDebug", MenuEnableDebug);
+  RegisterMenuCallback("DisplayHelpTopics", DisplayHelpTopics);
+  RegisterMenuCallback("MenuAbout", MenuAbout);
+
+  // Settings dialog
+  RegisterCtrlCallback("MSP430OkCB", MSP430OkCB);
+  RegisterCtrlCallback("MSP430Cancel", MSP430Cancel);
+  RegisterCtrlCallback("AutoScaleCheck", AutoScaleCheck);
+  RegisterCtrlCallback("ChartLowerVal", ChartLowerVal);
+  RegisterCtrlCallback("ChartUpperVal", ChartUpperVal);
+  RegisterCtrlCallback("CentralHelp", CentralHelp);
+
+  // History viewer
+  RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
+  RegisterCtrlCallback("EraseHistory", EraseHistory);
+  RegisterCtrlCallback("FindInHistory", FindInHistory);
+  RegisterCtrlCallback("PrintHistory", PrintHistory);
+  RegisterCtrlCallback("HideHistory", HideHistory);
+  RegisterCtrlCallback("MsgBoxEvents", MsgBoxEvents);
+  RegisterCtrlCallback("ShowCommTrace", ShowCommTrace);
+
+  // About box, password popup and the panel that is never opened
+  RegisterCtrlCallback("OkAbout", OkAbout);
+  RegisterCtrlCallback("PassOkCB", PassOkCB);
+  RegisterCtrlCallback("PassCancelCB", PassCancelCB);
+  RegisterCtrlCallback("Op430OkCB", Op430OkCB);
+  RegisterCtrlCallback("Op430Cancel", Op430Cancel);
+  RegisterCtrlCallback("BrowseCB", BrowseCB);
+  RegisterCtrlCallback("ClrBrowseCB", ClrBrowseCB);
+  RegisterCtrlCallback("AdcComSelect", AdcComSelect);
+  RegisterCtrlCallback("LedPro12CB", LedPro12CB);
+}

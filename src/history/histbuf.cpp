@@ -1,0 +1,425 @@
+// The event log, its indicator lights and the history file.
+#include "history/histbuf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <mutex>
+
+#include "app/app_context.h"
+#include "history.h"
+#include "runtime/system/utility.h"
+#include "runtime/ui/userint.h"
+
+std::atomic<uint32_t> historyEntryCount{0};
+std::atomic<uint16_t> blinkLevels{0};
+int saveHistoryOnExit = 0;
+
+namespace {
+
+// Guards the cap, the insert and the count of the list: the monitoring
+// worker records serial errors while the user-interface thread records its
+// own events, and both must see the count that belongs to the list they
+// change. Only panel-model calls run under it; they never wait for the
+// user-interface thread.
+std::mutex historyMutex;
+
+HistoryClock historyClock;
+
+// The new content of hist.dat is written here first and renamed over it
+// only once complete. A fixed name so that a leftover from a crash is simply
+// overwritten by the next save.
+constexpr const char *kHistoryTempFile = HISTORY_FILE ".tmp";
+
+struct LevelStyle {
+  const char *colour;
+  const char *word;
+};
+
+const LevelStyle *StyleOf(int level) {
+  static const LevelStyle styles[] = {
+      {"\033fg00FF00", "DONE: "},  // LOG_DONE
+      {"\033fgFFFFFF", "INFO: "},  // LOG_INFO
+      {"\033fgFFFF00", "WARN: "},  // LOG_WARN
+      {"\033fgFF0000", "ERR : "},  // LOG_ERROR
+      {"\033fgFFFFFF", "STAT: "},  // LOG_STATUS
+      {"\033fgFFFFFF", "STAT: "},  // LOG_CLEAR
+  };
+  if (level < LOG_DONE || level > LOG_CLEAR) return nullptr;
+  return &styles[level - LOG_DONE];
+}
+
+bool SystemLocalClock(std::tm *now) {
+  std::time_t t = std::time(nullptr);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  return localtime_r(&t, now) != nullptr;
+}
+
+void SetLight(int panel, int led, int on) { SetCtrlVal(panel, led, on); }
+
+// Caller holds historyMutex.
+void RefreshCountLocked(int panel) {
+  int n = 0;
+  if (GetNumListItems(panel, HISTPANEL_LIST, &n) >= 0 && n >= 0)
+    historyEntryCount.store(static_cast<uint32_t>(n));
+}
+
+// True when hist.dat exists but must not be replaced or deleted: it is not a
+// regular file, or the operator made it read-only. Write permission is read
+// from the mode bits as well as asked of the system, because a process with
+// administrator rights is granted write access to a file marked read-only.
+bool HistoryFileProtected(bool *exists) {
+  struct stat st {};
+  if (stat(HISTORY_FILE, &st) != 0) {
+    *exists = false;
+    return false;
+  }
+  *exists = true;
+  if (!S_ISREG(st.st_mode)) return true;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return access(HISTORY_FILE, W_OK) != 0;
+}
+
+int WriteAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+void SyncCurrentFolder() {
+  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+// Temporary file, flushed to the disk, renamed over hist.dat: a crash, a full
+// disk or a write error leaves the previous hist.dat as it was.
+int ReplaceHistoryFile(const std::vector<std::string> &labels, mode_t mode) {
+  int fd = open(kHistoryTempFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  fchmod(fd, mode);  // O_CREAT's mode applies only to a new file, and through the umask
+  int err = WriteHistoryLines(fd, labels);
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(kHistoryTempFile, HISTORY_FILE) != 0) err = errno;
+  if (err != 0) {
+    unlink(kHistoryTempFile);
+    return err;
+  }
+  SyncCurrentFolder();
+  return 0;
+}
+
+// When no file can be created beside hist.dat (a folder the program may not
+// write to) but hist.dat itself is writable, rewriting it in place is the only
+// way to keep this run's history.
+int RewriteHistoryFileInPlace(const std::vector<std::string> &labels) {
+  int fd = open(HISTORY_FILE, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = WriteHistoryLines(fd, labels);
+  if (err == 0) {
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(fd, end) != 0) err = errno;
+  }
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+// Reads hist.dat into the list. Returns 0, or 2 when the file cannot be
+// opened for reading and writing (its lines are then still shown when it can
+// be read).
+int ReadHistoryFileIntoList(int panel) {
+  bool exists = false;
+  bool protectedFile = HistoryFileProtected(&exists);
+  if (!exists) {
+    // A missing history starts as an empty file, as the first run finds it.
+    int fd = open(HISTORY_FILE, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return 2;
+    close(fd);
+    SetFileHiddenAttribute(HISTORY_FILE);
+    return 0;
+  }
+  // O_NONBLOCK: a pipe named hist.dat must not hang the start-up.
+  int fd = open(HISTORY_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 2;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 2;
+  }
+  {
+    std::lock_guard<std::mutex> lock(historyMutex);
+    std::string label;
+    HistoryLineReader reader([&](std::string_view line) {
+      label.assign(line);
+      InsertListItem(panel, HISTPANEL_LIST, -1, label.c_str());
+    });
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+      ssize_t n = read(fd, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // end of file, or a read error ends the reading
+      reader.feed(chunk.data(), static_cast<size_t>(n));
+    }
+    reader.finish();
+    RefreshCountLocked(panel);
+  }
+  close(fd);
+  if (protectedFile) return 2;
+  SetFileHiddenAttribute(HISTORY_FILE);
+  return 0;
+}
+
+}  // namespace
+
+// ---- Clock --------------------------------------------------------------------
+
+void SetHistoryClock(HistoryClock clock) { historyClock = std::move(clock); }
+
+bool ReadHistoryClock(std::tm *now) {
+  if (historyClock) return historyClock(now);
+  return SystemLocalClock(now);
+}
+
+// ---- Entries ----------------------------------------------------------------------
+
+size_t FormatHistoryEntry(char *out, int level, const char *text, int code,
+                          const std::tm *stamp) {
+  out[0] = '\0';
+  const LevelStyle *style = StyleOf(level);
+  if (!style) return 0;
+  size_t n = 0;
+  // snprintf truncates at the buffer's end; n never passes the last byte.
+  auto append = [&](const char *fmt, auto... args) {
+    if (n >= HISTORY_ENTRY_SIZE - 1) return;
+    int r = std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, fmt, args...);
+    if (r > 0) n = std::min(n + static_cast<size_t>(r), static_cast<size_t>(HISTORY_ENTRY_SIZE - 1));
+  };
+  if (stamp)
+    append("%d/%d %02d:%02d ", stamp->tm_mon + 1, stamp->tm_mday, stamp->tm_hour, stamp->tm_min);
+  append("%s%s%s", style->colour, style->word, text ? text : "");
+  if (code != 0) append("%X", static_cast<unsigned>(code));
+  return n;
+}
+
+void LogEvent(int level, const char *text, int code, int blink) {
+  if (!text) text = "";
+  int panel = appContext.historyPanel;
+  std::tm now {};
+  bool haveTime = ReadHistoryClock(&now);
+  char entry[HISTORY_ENTRY_SIZE];
+  {
+    std::lock_guard<std::mutex> lock(historyMutex);
+    // One old entry goes per call once the list is past the cap, so the list
+    // settles at HISTORY_CAP + 1 entries (and a longer loaded history keeps
+    // its length).
+    if (historyEntryCount.load() > HISTORY_CAP) DeleteListItem(panel, HISTPANEL_LIST, 0, 1);
+    FormatHistoryEntry(entry, level, text, code, haveTime ? &now : nullptr);
+    switch (level) {
+      case LOG_DONE:
+        SetLight(panel, HISTPANEL_DONE_LED, 1);
+        InsertListItem(panel, HISTPANEL_LIST, -1, entry);
+        SetLight(panel, HISTPANEL_ERR_LED, 0);
+        break;
+      case LOG_INFO:
+        SetLight(panel, HISTPANEL_INFO_LED, 1);
+        InsertListItem(panel, HISTPANEL_LIST, -1, entry);
+        break;
+      case LOG_WARN:
+        SetLight(panel, HISTPANEL_WARN_LED, 1);
+        InsertListItem(panel, HISTPANEL_LIST, -1, entry);
+        break;
+      case LOG_ERROR:
+        SetLight(panel, HISTPANEL_ERR_LED, 1);
+        SetLight(panel, HISTPANEL_DONE_LED, 0);
+        InsertListItem(panel, HISTPANEL_LIST, -1, entry);
+        break;
+      case LOG_STATUS:
+        InsertListItem(panel, HISTPANEL_LIST, -1, entry);
+        break;
+      case LOG_CLEAR:
+        if (text[0] != '\0') InsertListItem(panel, HISTPANEL_LIST, -1, entry);
+        SetLight(panel, HISTPANEL_DONE_LED, 0);
+        SetLight(panel, HISTPANEL_INFO_LED, 0);
+        SetLight(panel, HISTPANEL_ERR_LED, 0);
+        SetLight(panel, HISTPANEL_WARN_LED, 0);
+        blinkLevels.store(0);
+        blink = 0;
+        break;
+      default:
+        break;
+    }
+    RefreshCountLocked(panel);
+    // Selecting the newest entry scrolls the viewer to it; -1 on an empty
+    // list selects nothing.
+    SetCtrlIndex(panel, HISTPANEL_LIST, static_cast<int>(historyEntryCount.load()) - 1);
+  }
+  // Bits past the mask's width would be an undefined shift; no light has one.
+  if (blink && level >= 0 && level < 16) blinkLevels.fetch_or(static_cast<uint16_t>(1u << level));
+}
+
+void ClearHistoryEntries() {
+  int panel = appContext.historyPanel;
+  std::lock_guard<std::mutex> lock(historyMutex);
+  ClearListCtrl(panel, HISTPANEL_LIST);
+  historyEntryCount.store(0);
+}
+
+std::vector<std::string> HistoryLabels() {
+  int panel = appContext.historyPanel;
+  std::vector<std::string> labels;
+  std::lock_guard<std::mutex> lock(historyMutex);
+  int n = 0;
+  if (GetNumListItems(panel, HISTPANEL_LIST, &n) < 0 || n <= 0) return labels;
+  labels.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) GetLabelFromIndex(panel, HISTPANEL_LIST, i, &labels[i]);
+  return labels;
+}
+
+// ---- Lights ---------------------------------------------------------------------
+
+int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1,
+                      int eventData2) {
+  if (event != EVENT_TIMER_TICK) return 0;
+  static const struct {
+    int bit;
+    int led;
+  } order[] = {{LOG_DONE, HISTPANEL_DONE_LED},
+               {LOG_ERROR, HISTPANEL_ERR_LED},
+               {LOG_INFO, HISTPANEL_INFO_LED},
+               {LOG_WARN, HISTPANEL_WARN_LED}};
+  int hp = appContext.historyPanel;
+  uint16_t mask = blinkLevels.load();
+  for (const auto &o : order) {
+    if (!(mask & (1u << o.bit))) continue;
+    int on = 0;
+    GetCtrlVal(hp, o.led, &on);
+    SetCtrlVal(hp, o.led, on ? 0 : 1);
+  }
+  return 0;
+}
+
+// ---- File -----------------------------------------------------------------------
+
+void HistoryLineReader::feed(const char *data, size_t size) {
+  const char *end = data + size;
+  while (data < end) {
+    const char *nl = static_cast<const char *>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
+    const char *stop = nl ? nl : end;
+    size_t len = static_cast<size_t>(stop - data);
+    if (len > 0) {
+      any_ = true;
+      // One byte beyond the limit is kept so that a CR of a CR LF end after a
+      // full-length line is recognised as the line end, not as content.
+      size_t room = HISTORY_LINE_MAX + 1 - line_.size();
+      if (len > room) {
+        overflow_ = true;
+        len = room;
+      }
+      line_.append(data, len);
+    }
+    if (!nl) break;
+    endLine();
+    data = nl + 1;
+  }
+}
+
+void HistoryLineReader::endLine() {
+  if (!overflow_ && !line_.empty() && line_.back() == '\r') line_.pop_back();
+  if (line_.size() > HISTORY_LINE_MAX) line_.resize(HISTORY_LINE_MAX);
+  sink_(line_);
+  line_.clear();
+  overflow_ = false;
+  any_ = false;
+}
+
+void HistoryLineReader::finish() {
+  if (any_) endLine();
+}
+
+int WriteHistoryLines(int fd, const std::vector<std::string> &labels) {
+  std::string out;
+  size_t total = 0;
+  for (const auto &l : labels) total += l.size() + 2;
+  out.reserve(total + 64);
+  for (const auto &l : labels) {
+    for (char c : l) {
+      if (c == '\n') out.push_back('\r');
+      out.push_back(c);
+    }
+    out += "\r\n";
+  }
+  return WriteAll(fd, out.data(), out.size());
+}
+
+int LoadHistoryFile(int saveOnExit, int blinkTimerOn) {
+  int panel = appContext.historyPanel;
+  if (panel <= 0) return 1;
+  int result = ReadHistoryFileIntoList(panel);
+  saveHistoryOnExit = saveOnExit;
+  if (blinkTimerOn == 0) SetCtrlAttribute(panel, HISTPANEL_BLINK_TIMER, ATTR_ENABLED, 0);
+  return result;
+}
+
+int WriteHistoryFile() {
+  bool exists = false;
+  // A read-only hist.dat, or something else than a file under that name, is
+  // the operator's: it is neither replaced nor deleted.
+  if (HistoryFileProtected(&exists)) {
+    std::fprintf(stderr, "%s: read-only or not a file; the history of this run is not saved\n",
+                 HISTORY_FILE);
+    return -1;
+  }
+  std::vector<std::string> labels = HistoryLabels();
+  mode_t mode = 0644;
+  struct stat st {};
+  if (exists && stat(HISTORY_FILE, &st) == 0) mode = st.st_mode & 07777;
+  int err = ReplaceHistoryFile(labels, mode);
+  if (err != 0 && exists && (err == EACCES || err == EPERM || err == EROFS))
+    err = RewriteHistoryFileInPlace(labels);
+  if (err == 0)
+    SetFileHiddenAttribute(HISTORY_FILE);
+  else
+    std::fprintf(stderr, "%s: history not saved: %s\n", HISTORY_FILE, std::strerror(err));
+  return err;
+}
+
+void SaveHistoryFile() {
+  int panel = appContext.historyPanel;
+  if (panel <= 0) return;
+  if (saveHistoryOnExit == 1) {
+    WriteHistoryFile();
+  } else {
+    bool exists = false;
+    if (!HistoryFileProtected(&exists) && exists) unlink(HISTORY_FILE);
+  }
+  SetCtrlAttribute(panel, HISTPANEL_BLINK_TIMER, ATTR_ENABLED, 0);
+  DiscardPanel(panel);
+  // The handle is gone; a later LogEvent must not reach a panel that reuses it.
+  appContext.historyPanel = 0;
+}
+
+void ShowHistoryPanel() { DisplayPanel(appContext.historyPanel); }
+
+void ResetHistoryState() {
+  std::lock_guard<std::mutex> lock(historyMutex);
+  historyEntryCount.store(0);
+  blinkLevels.store(0);
+  saveHistoryOnExit = 0;
+  historyClock = nullptr;
+}

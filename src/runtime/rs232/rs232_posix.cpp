@@ -1,0 +1,350 @@
+// Serial ports over POSIX termios. Reads and writes wait with ppoll() so that
+// the time-out of SetComTime holds whatever the device does; the descriptor
+// itself stays non-blocking. Pseudo-terminals take exactly the same path,
+// which is how the tests and the built-in simulator reach us.
+#include "runtime/rs232/rs232.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+thread_local int t_lastError = RS232_NO_ERROR;
+
+int SetError(int code) {
+  t_lastError = code;
+  return code;
+}
+
+struct OpenPort {
+  int fd = -1;
+  double timeout = RS232_DEFAULT_TIMEOUT;
+  ~OpenPort() {
+    if (fd >= 0) {
+      // The exclusive flag outlives us on a terminal that others hold open
+      // (a simulator keeps its pty's slave end): clear it for the next user.
+      ioctl(fd, TIOCNXCL);
+      flock(fd, LOCK_UN);
+      close(fd);
+    }
+  }
+};
+
+std::mutex g_mutex;  // guards the two tables below, never held while waiting
+std::array<std::shared_ptr<OpenPort>, RS232_MAX_PORT + 1> g_ports;
+std::map<int, std::string> g_devices;
+
+bool ValidPort(int port) { return port >= 1 && port <= RS232_MAX_PORT; }
+
+// The port's state, or null with the error set. The shared pointer keeps the
+// descriptor alive while a read on another thread still uses it.
+std::shared_ptr<OpenPort> Lookup(int port) {
+  if (!ValidPort(port)) {
+    SetError(RS232_ERR_INVALID_PORT);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_ports[port]) SetError(RS232_ERR_PORT_NOT_OPEN);
+  return g_ports[port];
+}
+
+speed_t BaudConstant(long baud) {
+  switch (baud) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+  }
+}
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+SteadyTime Deadline(double seconds) {
+  if (seconds < 0) seconds = 0;
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(seconds));
+}
+
+// Waits for `events` until the deadline: 1 ready, 0 time-out, or a negative code.
+int WaitFor(int fd, short events, SteadyTime deadline, short *reventsOut = nullptr) {
+  for (;;) {
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd p{fd, events, 0};
+    int r = ppoll(&p, 1, &ts, nullptr);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return RS232_ERR_UNKNOWN_SYSTEM;
+    }
+    if (r == 0) return 0;
+    if (reventsOut) *reventsOut = p.revents;
+    if (p.revents & events) return 1;
+    if (p.revents & (POLLHUP | POLLERR)) return RS232_ERR_DISCONNECTED;
+    if (p.revents & POLLNVAL) return RS232_ERR_PORT_NOT_OPEN;
+  }
+}
+
+int OpenDevice(const std::string &path, int *fdOut) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? RS232_ERR_NO_DEVICE : RS232_ERR_CANNOT_OPEN;
+  // Opening some devices has side effects; only character devices can be ports.
+  if (!S_ISCHR(st.st_mode)) return RS232_ERR_NOT_A_TERMINAL;
+
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    switch (errno) {
+      case ENOENT: case ENXIO: case ENODEV: return RS232_ERR_NO_DEVICE;
+      case EBUSY: return RS232_ERR_PORT_IN_USE;
+      default: return RS232_ERR_CANNOT_OPEN;
+    }
+  }
+  if (!isatty(fd)) {
+    close(fd);
+    return RS232_ERR_NOT_A_TERMINAL;
+  }
+  // TIOCEXCL keeps other programs out (root excepted); the lock also covers
+  // root and a second open of the same device in this process.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return RS232_ERR_PORT_IN_USE;
+  }
+  ioctl(fd, TIOCEXCL);
+  *fdOut = fd;
+  return 0;
+}
+
+int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits) {
+  termios tio {};
+  if (tcgetattr(fd, &tio) != 0) return RS232_ERR_CANNOT_CONFIGURE;
+  cfmakeraw(&tio);
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CLOCAL | CREAD;
+  switch (dataBits) {
+    case 5: tio.c_cflag |= CS5; break;
+    case 6: tio.c_cflag |= CS6; break;
+    case 7: tio.c_cflag |= CS7; break;
+    default: tio.c_cflag |= CS8; break;
+  }
+  if (parity == 1) tio.c_cflag |= PARENB | PARODD;
+  if (parity == 2) tio.c_cflag |= PARENB;
+  if (stopBits == 2) tio.c_cflag |= CSTOPB;
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return RS232_ERR_CANNOT_CONFIGURE;
+  return 0;
+}
+
+}  // namespace
+
+int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
+                  int stopBits, int inputQueueSize, int outputQueueSize) {
+  if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
+  speed_t speed = BaudConstant(baudRate);
+  if (speed == B0 || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
+      stopBits > 2 || inputQueueSize < 0 || outputQueueSize < 0)
+    return SetError(RS232_ERR_INVALID_PARAMETER);
+
+  // Opening a port that is open starts over with the new configuration.
+  CloseCom(port);
+
+  std::string path = deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
+  int fd = -1;
+  if (int err = OpenDevice(path, &fd)) return SetError(err);
+  if (int err = Configure(fd, speed, parity, dataBits, stopBits)) {
+    flock(fd, LOCK_UN);
+    close(fd);
+    return SetError(err);
+  }
+  tcflush(fd, TCIOFLUSH);
+  auto state = std::make_shared<OpenPort>();
+  state->fd = fd;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_ports[port] = std::move(state);
+  }
+  return SetError(RS232_NO_ERROR);
+}
+
+int CloseCom(int port) {
+  if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
+  std::shared_ptr<OpenPort> state;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    state.swap(g_ports[port]);
+  }
+  if (!state) return SetError(RS232_ERR_PORT_NOT_OPEN);
+  return SetError(RS232_NO_ERROR);
+}
+
+int SetCTSMode(int port, int mode) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  termios tio {};
+  if (tcgetattr(state->fd, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  if (mode) tio.c_cflag |= CRTSCTS; else tio.c_cflag &= ~CRTSCTS;
+  if (tcsetattr(state->fd, TCSANOW, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  return SetError(RS232_NO_ERROR);
+}
+
+static int Flush(int port, int queue) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  if (tcflush(state->fd, queue) != 0)
+    return SetError(errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM);
+  return SetError(RS232_NO_ERROR);
+}
+
+int FlushInQ(int port) { return Flush(port, TCIFLUSH); }
+int FlushOutQ(int port) { return Flush(port, TCOFLUSH); }
+
+int SetComTime(int port, double seconds) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  if (!(seconds >= 0) || !std::isfinite(seconds)) return SetError(RS232_ERR_INVALID_PARAMETER);
+  state->timeout = seconds;
+  return SetError(RS232_NO_ERROR);
+}
+
+int ComWrt(int port, const char *buffer, int count) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  if (count < 0 || (count > 0 && !buffer)) return SetError(RS232_ERR_INVALID_PARAMETER);
+  SteadyTime deadline = Deadline(state->timeout);
+  int written = 0;
+  while (written < count) {
+    ssize_t r = write(state->fd, buffer + written, count - written);
+    if (r > 0) {
+      written += static_cast<int>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    int err;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int w = WaitFor(state->fd, POLLOUT, deadline);
+      if (w == 1) continue;
+      err = w == 0 ? RS232_ERR_TIMEOUT : w;
+    } else {
+      err = (r < 0 && (errno == EIO || errno == ENXIO)) ? RS232_ERR_DISCONNECTED
+                                                        : RS232_ERR_WRITE_FAILED;
+    }
+    SetError(err);
+    return written > 0 || err == RS232_ERR_TIMEOUT ? written : err;
+  }
+  return SetError(RS232_NO_ERROR), written;
+}
+
+int ComRd(int port, char *buffer, int count) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  if (count < 0 || (count > 0 && !buffer)) return SetError(RS232_ERR_INVALID_PARAMETER);
+  SteadyTime deadline = Deadline(state->timeout);
+  int got = 0;
+  int err = RS232_NO_ERROR;
+  while (got < count) {
+    // Raw mode with VMIN = VTIME = 0 makes read() give 0 both for "nothing
+    // yet" and for a hung-up line, so poll first and let it tell them apart.
+    short revents = 0;
+    int w = WaitFor(state->fd, POLLIN, deadline, &revents);
+    if (w != 1) {
+      err = w == 0 ? RS232_ERR_TIMEOUT : w;
+      break;
+    }
+    ssize_t r = read(state->fd, buffer + got, count - got);
+    if (r > 0) {
+      got += static_cast<int>(r);
+    } else if (r == 0 && (revents & (POLLHUP | POLLERR))) {
+      err = RS232_ERR_DISCONNECTED;
+      break;
+    } else if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      err = (errno == EIO || errno == ENXIO) ? RS232_ERR_DISCONNECTED : RS232_ERR_READ_FAILED;
+      break;
+    }
+  }
+  SetError(err);
+  return got > 0 || err == RS232_ERR_TIMEOUT || err == RS232_NO_ERROR ? got : err;
+}
+
+int ReturnRS232Err() { return t_lastError; }
+
+const char *GetRS232ErrorString(int errorCode) {
+  switch (errorCode) {
+    case RS232_NO_ERROR: return "No error.";
+    case RS232_ERR_UNKNOWN_SYSTEM: return "Unknown system error on the serial port.";
+    case RS232_ERR_INVALID_PORT: return "Invalid port number.";
+    case RS232_ERR_PORT_NOT_OPEN: return "Port is not open.";
+    case RS232_ERR_INVALID_PARAMETER: return "Invalid serial port parameter.";
+    case RS232_ERR_NO_DEVICE: return "The serial port's device does not exist.";
+    case RS232_ERR_NOT_A_TERMINAL: return "The device is not a serial port.";
+    case RS232_ERR_PORT_IN_USE: return "The serial port is in use by another program.";
+    case RS232_ERR_CANNOT_OPEN: return "The serial port could not be opened.";
+    case RS232_ERR_CANNOT_CONFIGURE: return "The serial port could not be configured.";
+    case RS232_ERR_WRITE_FAILED: return "Write to the serial port failed.";
+    case RS232_ERR_READ_FAILED: return "Read from the serial port failed.";
+    case RS232_ERR_DISCONNECTED: return "The serial device was disconnected.";
+    case RS232_ERR_TIMEOUT: return "Timeout error: the controller did not answer.";
+    case RS232_ERR_MALFORMED_REPLY: return "Malformed reply from the controller.";
+    default: return "Unknown RS-232 error.";
+  }
+}
+
+int SetComPortDevice(int port, const char *path) {
+  if (!ValidPort(port)) return RS232_ERR_INVALID_PORT;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (path && *path) g_devices[port] = path; else g_devices.erase(port);
+  return 0;
+}
+
+std::string ComPortDevice(int port) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_devices.find(port);
+    if (it != g_devices.end()) return it->second;
+  }
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+int ParsePortArgument(const char *arg, int *port, std::string *path) {
+  if (!arg) return 1;
+  const char *p = arg;
+  if (strncasecmp(p, "COM", 3) == 0) p += 3;
+  int number = 0;
+  const char *digits = p;
+  while (*p >= '0' && *p <= '9') {
+    number = number * 10 + (*p - '0');
+    if (number > RS232_MAX_PORT) return 1;
+    ++p;
+  }
+  if (p == digits || *p != '=' || !ValidPort(number) || p[1] == '\0') return 1;
+  *port = number;
+  *path = p + 1;
+  return 0;
+}

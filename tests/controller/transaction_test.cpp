@@ -1,0 +1,343 @@
+// Transactions of the program's serial line against the simulated controller
+// on a real pseudo-terminal, with the headless front end answering popups and
+// the history viewer recording the errors.
+#include "controller/serial_line.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_context.h"
+#include "controller/frames.h"
+#include "history.h"
+#include "history/histbuf.h"
+#include "history/history_viewer.h"
+#include "runtime/headless/headless.h"
+#include "runtime/rs232/rs232.h"
+#include "runtime/system/threadpool.h"
+#include "runtime/ui/userint.h"
+#include "sim/simulator.h"
+
+namespace {
+
+const int kPort = 4;
+
+class TransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetUserInterface();
+    ResetAppContext();
+    ResetHistoryState();
+    ResetHistoryViewerState();
+    headless::Install();
+    SetResourceDir(TR_RUNTIME_DIR);
+    RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
+    RegisterCtrlCallback("EraseHistory", EraseHistory);
+    RegisterCtrlCallback("FindInHistory", FindInHistory);
+    RegisterCtrlCallback("PrintHistory", PrintHistory);
+    RegisterCtrlCallback("HideHistory", HideHistory);
+    RegisterCtrlCallback("MsgBoxEvents", MsgBoxEvents);
+    RegisterCtrlCallback("ShowCommTrace", ShowCommTrace);
+    appContext.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
+    ASSERT_GT(appContext.historyPanel, 0);
+
+    StartSimulator();
+    appContext.settings.comPort = kPort;
+    ASSERT_EQ(OpenControllerPort(kPort), 0);
+    ClearSerialTrace();
+  }
+
+  void TearDown() override {
+    CloseCom(kPort);
+    SetComPortDevice(kPort, nullptr);
+    sim_.stop();
+    headless::Uninstall();
+    ResetHistoryState();
+    ResetUserInterface();
+  }
+
+  void StartSimulator() {
+    path_ = sim_.start();
+    ASSERT_FALSE(path_.empty());
+    sim::PlantModel still;
+    still.noise = 0;
+    still.timeConstant = 0;
+    sim_.setPlant(still);
+    SetComPortDevice(kPort, path_.c_str());
+  }
+
+  void Fault(sim::FaultKind kind, int count = 0, const std::string &text = "", int times = -1) {
+    sim::Fault f;
+    f.kind = kind;
+    f.count = count;
+    f.text = text;
+    f.times = times;
+    sim_.setFault(f);
+  }
+
+  // One read transaction as the acquisition makes it; the reply text up to
+  // the carriage return, or "" when none arrived.
+  std::string Read(int command) {
+    PortTransaction t;
+    if (!SendControllerCommand(command, 0)) return "<not sent>";
+    if (!ReplyArrived()) return "";
+    const unsigned char *b = appContext.replyBuffer;
+    const void *cr = std::memchr(b, '\r', REPLY_BUFFER_SIZE);
+    return std::string(reinterpret_cast<const char *>(b),
+                       cr ? static_cast<const unsigned char *>(cr) - b : REPLY_BUFFER_SIZE);
+  }
+
+  std::vector<std::string> PopupTexts() {
+    std::vector<std::string> out;
+    for (const auto &p : headless::Popups()) out.push_back(p.request.title + "/" + p.request.message);
+    return out;
+  }
+
+  std::vector<std::string> ErrorEntries() {
+    std::vector<std::string> out;
+    for (const auto &l : HistoryLabels())
+      if (l.find("ERR : ") != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+  sim::Simulator sim_;
+  std::string path_;
+};
+
+TEST_F(TransactionTest, EveryFrameReachesTheControllerByteForByte) {
+  struct Case { int command; int option; float setValue; const char *frame; const char *reply; };
+  const Case cases[] = {
+      {CMD_WRITE_SET_VALUE, 0, 45.0f, "$0101W090045.0G9\r", "0101W09"},
+      {CMD_WRITE_SET_VALUE, 0, 99.9f, "$0101W090099.9I7\r", "0101W09"},
+      {CMD_WRITE_SET_VALUE, 0, 100.0f, "$0101W090100.0G1\r", "0101W09"},
+      {CMD_WRITE_DECIMAL_POINT, 1, 0, "$0101WB60001.0H6\r", "0101WB6"},
+      {CMD_WRITE_DECIMAL_POINT, 0, 0, "$0101WB60000.0H5\r", "0101WB6"},
+      {CMD_WRITE_UNIT, 1, 0, "$0101WB90002.0I0\r", "0101WB9"},
+      {CMD_WRITE_UNIT, 0, 0, "$0101WB90001.0H9\r", "0101WB9"},
+      {CMD_READ_DECIMAL_POINT, 0, 0, "$0101RB6E0\r", "0101RB600"},
+      {CMD_READ_UNIT, 0, 0, "$0101RB9E3\r", "0101RB901"},
+      {CMD_READ_SET_VALUE, 0, 0, "$0101R09C5\r", "0101R090100.0"},
+      {CMD_READ_PROCESS_VALUE, 0, 0, "$0101R05C1\r", "0101R050025.0"},
+      {CMD_READ_CONTROLLER_TYPE, 0, 0, "$0101R01B7\r", "0101R01TR5120A"},
+      {CMD_READ_TYPE_DETAIL, 0, 0, "$0101R02B8\r", "0101R02K-TC01"},
+      {CMD_READ_STATUS, 0, 0, "$0101R04C0\r", "0101R04OK"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.frame);
+    sim_.clearReceivedFrames();
+    appContext.setValue = c.setValue;
+    PortTransaction t;
+    ASSERT_EQ(SendControllerCommand(c.command, c.option), 1);
+    ASSERT_EQ(ReplyArrived(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(appContext.replyBuffer), std::strlen(c.reply)), c.reply);
+    auto frames = sim_.receivedFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], c.frame);
+  }
+  EXPECT_TRUE(headless::Popups().empty());
+  // The trace keeps what went over the line, both ways.
+  auto trace = SerialTrace();
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_TRUE(trace[trace.size() - 2].sent);
+  EXPECT_EQ(trace[trace.size() - 2].bytes, "$0101R04C0\r");
+  EXPECT_FALSE(trace.back().sent);
+  EXPECT_EQ(trace.back().bytes, "0101R04OK\r");
+}
+
+TEST_F(TransactionTest, UpToFourStrayBytesAreSkippedAndAFifthIsAMalformedReply) {
+  for (int n = 1; n <= 4; ++n) {
+    Fault(sim::FaultKind::StrayBytes, n);
+    EXPECT_EQ(Read(CMD_READ_STATUS), "0101R04OK") << n;
+  }
+  EXPECT_TRUE(headless::Popups().empty());
+  Fault(sim::FaultKind::StrayBytes, 5);
+  int beeps = headless::BeepCount();
+  EXPECT_EQ(Read(CMD_READ_STATUS), "");
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Malformed reply from the controller."});
+  EXPECT_EQ(headless::BeepCount(), beeps + 1);
+  auto errors = ErrorEntries();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("ERR : Malformed reply from the controller."), std::string::npos);
+}
+
+TEST_F(TransactionTest, ReplyLengthLimit) {
+  const std::string text49(49, 'a');
+  Fault(sim::FaultKind::Raw, 0, "%" + text49 + "\r");
+  {
+    PortTransaction t;
+    ASSERT_EQ(SendControllerCommand(CMD_READ_STATUS, 0), 1);
+    EXPECT_EQ(ReadControllerReply(REPLY_BUFFER_SIZE), 49);
+    EXPECT_EQ(appContext.replyBuffer[49], '\r');
+  }
+  EXPECT_TRUE(headless::Popups().empty());
+  Fault(sim::FaultKind::Raw, 0, "%" + text49 + "a");
+  {
+    PortTransaction t;
+    ASSERT_EQ(SendControllerCommand(CMD_READ_STATUS, 0), 1);
+    EXPECT_EQ(ReadControllerReply(REPLY_BUFFER_SIZE), MALFORMED_REPLY_ERROR);
+  }
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Malformed reply from the controller."});
+  EXPECT_EQ(ErrorEntries().size(), 1u);
+}
+
+TEST_F(TransactionTest, EmptyReplyIsNoReplyWithoutAMessage) {
+  Fault(sim::FaultKind::EmptyReply);
+  {
+    PortTransaction t;
+    ASSERT_EQ(SendControllerCommand(CMD_READ_SET_VALUE, 0), 1);
+    EXPECT_EQ(ReadControllerReply(REPLY_BUFFER_SIZE), 0);
+    ASSERT_EQ(SendControllerCommand(CMD_READ_SET_VALUE, 0), 1);
+    EXPECT_EQ(ReplyArrived(), 0);
+    // The buffer: the carriage return, then the fill.
+    EXPECT_EQ(appContext.replyBuffer[0], '\r');
+    EXPECT_EQ(appContext.replyBuffer[1], 0xFF);
+    EXPECT_EQ(appContext.replyBuffer[49], 0xFF);
+  }
+  EXPECT_TRUE(headless::Popups().empty());
+  EXPECT_EQ(headless::BeepCount(), 0);
+  EXPECT_TRUE(ErrorEntries().empty());
+}
+
+TEST_F(TransactionTest, SilentControllerTimesOutWithThePopup) {
+  Fault(sim::FaultKind::Silent);
+  EXPECT_EQ(Read(CMD_READ_SET_VALUE), "");
+  EXPECT_EQ(PopupTexts(),
+            std::vector<std::string>{"ERROR/Timeout error: the controller did not answer."});
+  EXPECT_EQ(ErrorEntries().size(), 1u);
+}
+
+TEST_F(TransactionTest, IdentifiersOutsideTheTableSendNothing) {
+  EXPECT_EQ(SendControllerCommand(0, 0), 0);
+  EXPECT_EQ(SendControllerCommand(11, 1), 0);
+  EXPECT_EQ(Read(CMD_READ_STATUS), "0101R04OK");
+  EXPECT_EQ(sim_.receivedFrames(), std::vector<std::string>{"$0101R04C0\r"});
+  EXPECT_TRUE(headless::Popups().empty());
+  EXPECT_EQ(headless::BeepCount(), 0);
+}
+
+TEST_F(TransactionTest, BytesLeftFromAnEarlierReplyAreNeverReadAsTheNext) {
+  // A reply followed by a second, complete-looking one.
+  Fault(sim::FaultKind::Raw, 0, "%0101R04OK\r%0101R090999.9\r", 1);
+  EXPECT_EQ(Read(CMD_READ_STATUS), "0101R04OK");
+  sim_.sendBytes("%0101R090888.8\r");  // and stray output between transactions
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  sim_.setSetValue(50.0);
+  EXPECT_EQ(Read(CMD_READ_SET_VALUE), "0101R090050.0");
+  EXPECT_TRUE(headless::Popups().empty());
+}
+
+TEST_F(TransactionTest, PortVanishingMidTransactionThenACleanStart) {
+  Fault(sim::FaultKind::HangUp);
+  EXPECT_EQ(Read(CMD_READ_SET_VALUE), "");
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/The serial device was disconnected."});
+  // The next transaction on the dead line fails at once with its own popup.
+  headless::ClearPopups();
+  EXPECT_EQ(Read(CMD_READ_SET_VALUE), "<not sent>");
+  EXPECT_EQ(headless::Popups().size(), 1u);
+
+  // Cable back in: the port reopened, the next transaction is whole.
+  headless::ClearPopups();
+  sim_.stop();
+  StartSimulator();
+  CloseCom(kPort);
+  ASSERT_EQ(OpenControllerPort(kPort), 0);
+  sim_.setSetValue(77.7);
+  EXPECT_EQ(Read(CMD_READ_SET_VALUE), "0101R090077.7");
+  EXPECT_TRUE(headless::Popups().empty());
+}
+
+TEST_F(TransactionTest, PortThatCannotBeOpenedIsReportedAndLaterWritesFail) {
+  CloseCom(kPort);
+  for (const char *path : {"/nonexistent/tty", "/etc/hostname", "/dev/null"}) {
+    SCOPED_TRACE(path);
+    headless::ClearPopups();
+    SetComPortDevice(kPort, path);
+    EXPECT_LT(OpenControllerPort(kPort), 0);
+    EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Could not open the selected COM port."});
+  }
+  EXPECT_EQ(ErrorEntries().size(), 3u);
+  headless::ClearPopups();
+  EXPECT_EQ(SendControllerCommand(CMD_READ_SET_VALUE, 0), 0);
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Port is not open."});
+}
+
+// A transaction the operator's action starts while another one waits for its
+// frame to go out runs whole before it; the outer one still gets its own reply.
+TEST_F(TransactionTest, CallbackTransactionInsideWriteFrameRunsWhole) {
+  static std::string inner;
+  inner.clear();
+  PostDeferredCall(
+      [](void *) {
+        PortTransaction t;
+        if (SendControllerCommand(CMD_READ_STATUS, 0) && ReplyArrived())
+          inner.assign(reinterpret_cast<char *>(appContext.replyBuffer), 9);
+      },
+      nullptr);
+  sim_.setSetValue(60.0);
+  EXPECT_EQ(Read(CMD_READ_SET_VALUE), "0101R090060.0");
+  EXPECT_EQ(inner, "0101R04OK");
+  EXPECT_EQ(sim_.receivedFrames(), (std::vector<std::string>{"$0101R04C0\r", "$0101R09C5\r"}));
+  EXPECT_TRUE(headless::Popups().empty());
+}
+
+// The worker holds the port and waits for its error popup, which only the
+// user-interface thread can show; the user-interface thread, wanting the port,
+// shows it while it waits.
+TEST_F(TransactionTest, UserInterfaceThreadShowsTheWorkersPopupWhileWaitingForThePort) {
+  Fault(sim::FaultKind::StrayBytes, 5);
+  std::atomic<bool> holding{false};
+  std::atomic<int> workerResult{-1};
+  std::thread worker([&] {
+    PortTransaction t;
+    holding = true;
+    workerResult = SendControllerCommand(CMD_READ_STATUS, 0) ? ReplyArrived() : -2;
+  });
+  while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    PortTransaction t;  // must not deadlock
+    EXPECT_EQ(workerResult, 0);
+  }
+  worker.join();
+  auto popups = headless::Popups();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].request.message, "Malformed reply from the controller.");
+  EXPECT_TRUE(popups[0].request.fromOtherThread);
+}
+
+// Two threads polling at once: every reply belongs to the command of its own
+// transaction, and the frames reach the controller one transaction at a time.
+TEST_F(TransactionTest, TwoThreadsNeverInterleave) {
+  sim_.setSetValue(90.0);
+  sim_.setProcessValue(30.0);
+  const int kRounds = 40;
+  std::atomic<int> workerBad{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      PortTransaction t;
+      if (!SendControllerCommand(CMD_READ_SET_VALUE, 0) || !ReplyArrived() ||
+          !ReplyHasEcho(appContext.replyBuffer, "0101R09") ||
+          ReplyNumberField(appContext.replyBuffer) != 90.0f)
+        ++workerBad;
+    }
+  });
+  int uiBad = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    PortTransaction t;
+    if (!SendControllerCommand(CMD_READ_PROCESS_VALUE, 0) || !ReplyArrived() ||
+        !ReplyHasEcho(appContext.replyBuffer, "0101R05") ||
+        ReplyNumberField(appContext.replyBuffer) != 30.0f)
+      ++uiBad;
+  }
+  worker.join();
+  EXPECT_EQ(workerBad, 0);
+  EXPECT_EQ(uiBad, 0);
+  EXPECT_EQ(sim_.receivedFrames().size(), 2u * kRounds);
+  EXPECT_EQ(sim_.repliesSent(), 2u * kRounds);
+  EXPECT_TRUE(headless::Popups().empty());
+}
+
+}  // namespace
