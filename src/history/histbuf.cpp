@@ -31,6 +31,10 @@ std::mutex historyMutex;
 
 HistoryClock historyClock;
 
+// Set when hist.dat existed at start-up but could not be read: its content
+// never reached the list, so replacing it at exit would destroy it.
+bool historyFileUnread = false;
+
 // The new content of hist.dat is written here first and renamed over it
 // only once complete. A fixed name so that a leftover from a crash is simply
 // overwritten by the next save.
@@ -156,9 +160,13 @@ int ReadHistoryFileIntoList(int panel) {
   }
   // O_NONBLOCK: a pipe named hist.dat must not hang the start-up.
   int fd = open(HISTORY_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 2;
+  if (fd < 0) {
+    historyFileUnread = true;
+    return 2;
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    historyFileUnread = true;
     close(fd);
     return 2;
   }
@@ -380,8 +388,8 @@ int WriteHistoryFile() {
   bool exists = false;
   // A read-only hist.dat, or something else than a file under that name, is
   // the operator's: it is neither replaced nor deleted.
-  if (HistoryFileProtected(&exists)) {
-    std::fprintf(stderr, "%s: read-only or not a file; the history of this run is not saved\n",
+  if (HistoryFileProtected(&exists) || (exists && historyFileUnread)) {
+    std::fprintf(stderr, "%s: read-only, unreadable or not a file; the history of this run is not saved\n",
                  HISTORY_FILE);
     return -1;
   }
@@ -406,7 +414,7 @@ void SaveHistoryFile() {
     WriteHistoryFile();
   } else {
     bool exists = false;
-    if (!HistoryFileProtected(&exists) && exists) unlink(HISTORY_FILE);
+    if (!HistoryFileProtected(&exists) && exists && !historyFileUnread) unlink(HISTORY_FILE);
   }
   SetCtrlAttribute(panel, HISTPANEL_BLINK_TIMER, ATTR_ENABLED, 0);
   DiscardPanel(panel);
@@ -421,5 +429,6 @@ void ResetHistoryState() {
   historyEntryCount.store(0);
   blinkLevels.store(0);
   saveHistoryOnExit = 0;
+  historyFileUnread = false;
   historyClock = nullptr;
 }

@@ -37,7 +37,8 @@ int LoadHistoryFile(int saveOnExit, int blinkTimerOn);
 void SaveHistoryFile();
 // The writing step of SaveHistoryFile alone (the panel stays): replaces
 // hist.dat with the list's labels, or leaves it alone when it is read-only or
-// not a file. 0 when written, -1 when hist.dat was left alone, else an errno.
+// not a file, or when it could not be read at start-up. 0 when written, -1
+// when hist.dat was left alone, else an errno.
 int WriteHistoryFile();
 void ShowHistoryPanel();
 int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1,

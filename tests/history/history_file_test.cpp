@@ -222,11 +222,18 @@ int RunAsUnprivileged(const std::function<int()> &body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
-TEST_F(HistoryFileTest, AFolderThatCannotBeWrittenLosesNothingThatCanBeKept) {
+TEST_F(HistoryFileTest, UnwritableFolderOrUnreadableFileLosesNothingThatCanBeKept) {
   // Writable hist.dat in a folder where no new file can be made: the history
   // is rewritten in place. No hist.dat at all: it starts empty, nothing breaks.
   fs::create_directory("locked");
   fs::create_directory("locked-empty");
+  // A hist.dat this user may write but not read: what it holds never reached
+  // the viewer, so the exit must not replace it.
+  fs::create_directory("unreadable");
+  fs::permissions("unreadable", fs::perms::all);
+  WriteFileBytes("unreadable/" HISTORY_FILE, "unseen\r\n");
+  fs::permissions("unreadable/" HISTORY_FILE,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
   WriteFileBytes("locked/" HISTORY_FILE, "old\r\n");
   fs::permissions("locked/" HISTORY_FILE, fs::perms::all);
   for (const char *d : {"locked", "locked-empty"})
@@ -249,11 +256,21 @@ TEST_F(HistoryFileTest, AFolderThatCannotBeWrittenLosesNothingThatCanBeKept) {
     if (LoadHistoryFile(1, 0) != 2) return 14;
     LogEvent(LOG_STATUS, "new", 0, 0);
     SaveHistoryFile();
+    if (chdir("../unreadable") != 0) return 16;
+    appContext.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
+    if (appContext.historyPanel <= 0) return 17;
+    if (LoadHistoryFile(1, 0) != 2) return 18;
+    LogEvent(LOG_STATUS, "new", 0, 0);
+    SaveHistoryFile();
     return 0;
   });
+  for (const char *d : {"locked", "locked-empty"})
+    fs::permissions(d, fs::perms::owner_all, fs::perm_options::add);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(ReadFileBytes("locked/" HISTORY_FILE), "old\r\n" + kStamp + "\033fgFFFFFFSTAT: new\r\n");
   EXPECT_TRUE(fs::is_empty("locked-empty"));
+  EXPECT_EQ(ReadFileBytes("unreadable/" HISTORY_FILE), "unseen\r\n");
+  EXPECT_FALSE(fs::exists("unreadable/" HISTORY_FILE ".tmp"));
 }
 
 // A save killed at any moment leaves hist.dat with either the old or the new
