@@ -8,3 +8,13 @@ float DisplayToCelsius(float displayValue, unsigned char celsius);
 // decimal place). Callers store the new flag in appContext first.
 void SetUnitDisplay(unsigned char celsius);
 void SetDisplayPrecision(unsigned char oneDecimal);
+
+// The set value's range in the display unit: the knob's and the entry's
+// bounds, and the clamps of the fine-tune arrows (25..450 °C = 77..842 °F).
+double SetValueLowerBound(unsigned char celsius);
+double SetValueUpperBound(unsigned char celsius);
+
+// The ten preset buttons, MAINPANEL_PRESET_1 first, and their label texts in
+// the display unit (index 0..9; nullptr outside that).
+extern const int kPresetControls[10];
+const char *PresetLabel(int index, unsigned char celsius);

@@ -1,0 +1,103 @@
+#include "setpoint/setpoint_entry.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/app_context.h"
+#include "history/histbuf.h"
+#include "launchexe.h"
+#include "runtime/ui/userint.h"
+#include "setpoint/units.h"
+#include "ui/popups.h"
+
+namespace {
+
+// The arrows step by a tenth with one decimal place shown; the step is a
+// double added to the single-precision entry value.
+constexpr double kFineStep = 0.1;
+
+enum class Direction { Up, Down };
+
+// Shared body of the two arrows. Each arrow clamps only against its own
+// bound: the entry cannot hold a value outside its range anyway.
+void FineTune(int panel, Direction dir) {
+  const unsigned char celsius = appContext.settings.celsius.load();
+  float value = 0.0f;
+  GetCtrlVal(panel, MAINPANEL_SV_ENTRY, &value);
+
+  float result;
+  if (appContext.settings.oneDecimal.load() != 0) {
+    result = static_cast<float>(dir == Direction::Up ? value + kFineStep : value - kFineStep);
+  } else {
+    const float whole = std::floor(value);
+    result = dir == Direction::Up ? whole + 1.0f : whole - 1.0f;
+  }
+
+  if (dir == Direction::Up) {
+    const double upper = SetValueUpperBound(celsius);
+    if (result > upper) result = static_cast<float>(upper);
+  } else {
+    const double lower = SetValueLowerBound(celsius);
+    if (result < lower) result = static_cast<float>(lower);
+  }
+
+  appContext.setValue = DisplayToCelsius(result, celsius);
+  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, result);
+  SetCtrlVal(panel, MAINPANEL_SV_KNOB, result);
+}
+
+}  // namespace
+
+int ChangeKnob(int panel, int control, int event, void *callbackData, int eventData1,
+               int eventData2) {
+  // Value changes as well as commits, so the entry and the set value follow
+  // the knob while it is being turned.
+  if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
+
+  float value = 0.0f;
+  GetCtrlVal(panel, control, &value);
+  // The entry shows the knob as it stands; only the held set value drops the
+  // fraction when no decimal place is shown.
+  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, value);
+  if (appContext.settings.oneDecimal.load() == 0) value = std::floor(value);
+  appContext.setValue = DisplayToCelsius(value, appContext.settings.celsius.load());
+  return 0;
+}
+
+int UpArrowFineTune(int panel, int control, int event, void *callbackData, int eventData1,
+                    int eventData2) {
+  if (event == EVENT_COMMIT) FineTune(panel, Direction::Up);
+  return 0;
+}
+
+int DnArrowFineTune(int panel, int control, int event, void *callbackData, int eventData1,
+                    int eventData2) {
+  if (event == EVENT_COMMIT) FineTune(panel, Direction::Down);
+  return 0;
+}
+
+int Presets(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2) {
+  if (event != EVENT_COMMIT) return 0;
+
+  // One callback serves all ten buttons; the label says which value it
+  // stands for, in the unit the panel currently shows.
+  const unsigned char celsius = appContext.settings.celsius.load();
+  std::string label;
+  GetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, &label);
+
+  const char *match = nullptr;
+  for (int i = 0; i < 10 && match == nullptr; ++i) {
+    if (label == PresetLabel(i, celsius)) match = PresetLabel(i, celsius);
+  }
+  if (match == nullptr) {
+    ShowMessage("ERROR", "Preset selection unknown error", 1, LOG_ERROR);
+    return 0;
+  }
+
+  const float value = std::stof(match);
+  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, value);
+  SetCtrlVal(panel, MAINPANEL_SV_KNOB, value);
+  appContext.setValue = DisplayToCelsius(value, celsius);
+  return 0;
+}
