@@ -59,7 +59,7 @@ void StartIntro() {
   AnimateCtrl_ConvertFromPictRing(panel, INTROPANEL_ANIMATION);
   AnimateCtrl_SetAttribute(panel, INTROPANEL_ANIMATION, ATTR_ANIMATE_FRAME_INTERVAL, 0.0625);
   AnimateCtrl_SetAttribute(panel, INTROPANEL_ANIMATION, ATTR_ANIMATE_PLAY_MODE,
-                           VAL_ANIMATE_ONCE_STOP_ON_LAST);
+                           ANIMATE_PLAY_ONCE);
   DisplayPanel(panel);
   if (appContext.settings.soundEnabled) PlayWave(INTRO_SOUND, 1, 0, 0, 1);
 }
@@ -119,7 +119,6 @@ int ProgramMain(int argc, char **argv) {
 
   StopMonitoringBeforeExit();
   CloseCom(c.settings.comPort);
-  if (programOptions.simulate) StopBuiltInSimulator();
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();
   return 0;

@@ -18,6 +18,9 @@ const char kUsage[] =
     "  --simulate        run on the built-in simulated controller (no hardware)\n"
     "  --port N=PATH     use the device PATH for COM port N (repeatable);\n"
     "                    without it COM port N is /dev/ttyS(N-1)\n"
+    "  --set-debug-password\n"
+    "                    read the debug-unlock password from standard input,\n"
+    "                    store it (as a salted hash) and exit\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
 

@@ -1,4 +1,5 @@
 // The event log: entry bytes, lights, cap, blinking and concurrent callers.
+#include <cstring>
 #include <thread>
 
 #include "history_fixture.h"

@@ -1,6 +1,8 @@
 // The viewer's commands: erase, search, arrow keys, print, hide and show.
 #include "history_fixture.h"
 
+#include <cstring>
+
 using namespace histtest;
 
 namespace {
@@ -162,6 +164,7 @@ class PrintTest : public ViewerTest {
     LogEvent(LOG_STATUS, "Program started!", 0, 0);    // 12
     InsertListItem(Panel(), HISTPANEL_LIST, -1, "a second line without colour");
     UseFixedClock(MakeTime(2026, 7, 3, 9, 5, 7));
+    ShowHistoryPanel();  // a hidden window takes no input
   }
   const std::string kReport =
       "--------------------------------\n"
