@@ -3,13 +3,18 @@
 #include "ui/debug_password.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "about/about_fixture.h"
 
@@ -146,6 +151,47 @@ TEST_F(DebugPasswordTest, AdministratorSetsItFromOneLineOfInput) {
   }
   EXPECT_EQ(CheckDebugPassword("toolon"), 0);
   EXPECT_STRNE(DebugPasswordErrorText(DEBUG_PASSWORD_INVALID), "");
+}
+
+// Typed at a terminal, the password is not echoed; the terminal is restored.
+TEST_F(DebugPasswordTest, TypedAtATerminalThePasswordIsNotEchoed) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  FILE *in = fdopen(slave, "r");
+  ASSERT_NE(in, nullptr);
+  auto echoOn = [&] {
+    termios t {};
+    tcgetattr(slave, &t);
+    return (t.c_lflag & ECHO) != 0;
+  };
+  ASSERT_TRUE(echoOn());
+
+  int result = -100;
+  std::thread reader([&] { result = SetDebugPasswordFromInput(in); });
+  // Type once the reader has switched the echo off (or, should it never, after a while).
+  for (int waited = 0; echoOn() && waited < 5000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(write(master, "Qw9\n", 4), 4);
+  reader.join();
+  EXPECT_EQ(result, DEBUG_PASSWORD_OK);
+  EXPECT_EQ(CheckDebugPassword("Qw9"), 1);
+  EXPECT_TRUE(echoOn());
+
+  std::string shown;
+  char buffer[64];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(shown.find("Qw9"), std::string::npos) << shown;
+  fclose(in);
+  close(master);
 }
 
 }  // namespace
