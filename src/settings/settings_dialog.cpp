@@ -6,7 +6,6 @@
 #include "app/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
-#include "history.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
