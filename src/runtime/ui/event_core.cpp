@@ -202,10 +202,9 @@ FrontEnd *CurrentFrontEnd() { return frontEnd.load(); }
 double NextDueTime() {
   auto lock = Lock();
   double next = NextIdleLocked();
-  for (int h : PanelHandlesLocked()) {
-    Panel *p = FindPanelLocked(h);
-    for (auto &[id, c] : p->controls)
-      if (c->kind == CTRL_TIMER && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
+  for (auto [panel, control] : TimersLocked()) {
+    Control *c = FindControlLocked(panel, control);
+    if (c && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
   }
   return next;
 }
@@ -223,17 +222,14 @@ int DispatchDue(double t) {
       auto lock = Lock();
       double best = kInf;
       Control *bestCtrl = nullptr;
-      for (int h : PanelHandlesLocked()) {
-        Panel *p = FindPanelLocked(h);
-        for (int id : p->order) {
-          Control *c = p->controls[id].get();
-          if (c->kind != CTRL_TIMER || !c->enabled || !(c->interval > 0)) continue;
-          if (c->nextDue <= t + kDueSlack && c->nextDue < best) {
-            best = c->nextDue;
-            bestCtrl = c;
-            panel = h;
-            control = id;
-          }
+      for (auto [h, id] : TimersLocked()) {
+        Control *c = FindControlLocked(h, id);
+        if (!c || !c->enabled || !(c->interval > 0)) continue;
+        if (c->nextDue <= t + kDueSlack && c->nextDue < best) {
+          best = c->nextDue;
+          bestCtrl = c;
+          panel = h;
+          control = id;
         }
       }
       const double idleDue = NextIdleLocked();
