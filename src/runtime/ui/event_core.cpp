@@ -333,7 +333,7 @@ int UserCommit(int panel, int control) {
     auto lock = Lock();
     Control *c = nullptr;
     if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
-    if (c->kind == CTRL_LIST_BOX || c->kind == CTRL_LED) return UIE_INPUT_REFUSED;
+    if (c->kind == CTRL_LED) return UIE_INPUT_REFUSED;
   }
   CallControl(panel, control, EVENT_COMMIT, 0, 0);
   return 0;
@@ -561,12 +561,12 @@ int RunUserInterface() {
     uiThread.store(std::this_thread::get_id());
     rt::SetUiThreadPoster(PostFromThreadPool, CmtGetCurrentThreadID());
   }
-  {
-    auto lock = Lock();
-    E().quitRequested = false;
-  }
+  // A quit asked for before the loop started ends it at once; the request
+  // is used up when the loop returns, so that a later loop runs again.
   fe->run();
-  return ui::QuitCode();
+  auto lock = Lock();
+  E().quitRequested = false;
+  return E().quitCode;
 }
 
 int QuitUserInterface(int code) {
