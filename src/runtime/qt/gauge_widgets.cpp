@@ -1,0 +1,202 @@
+#include "runtime/qt/gauge_widgets.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+namespace qtfe {
+
+QColor ColorRamp::colorFor(double value) const {
+  for (const auto &[limit, color] : entries)
+    if (value <= limit) return color;
+  return hiColor;
+}
+
+double ScaleSpec::fraction(double value) const {
+  if (!(max > min)) return 0.0;
+  return std::clamp((value - min) / (max - min), 0.0, 1.0);
+}
+
+namespace {
+QPointF polar(const QPointF &c, double r, double degrees) {
+  const double a = degrees * M_PI / 180.0;
+  return {c.x() + r * std::cos(a), c.y() - r * std::sin(a)};
+}
+}  // namespace
+
+void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text,
+                bool labels) {
+  const QPointF c = dial.center();
+  const double r = dial.width() / 2.0;
+  // The colour band: each ramp segment painted over its part of the scale.
+  const double band = std::max(3.0, r * 0.12);
+  const QRectF bandRect = dial.adjusted(band / 2, band / 2, -band / 2, -band / 2);
+  auto arc = [&](double from, double to, const QColor &color) {
+    if (to <= from) return;
+    const double a0 = scale.angleFor(from), a1 = scale.angleFor(to);
+    p.setPen(QPen(color, band, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(bandRect, static_cast<int>(a1 * 16), static_cast<int>((a0 - a1) * 16));
+  };
+  double from = scale.min;
+  for (const auto &[limit, color] : scale.ramp.entries) {
+    const double to = std::clamp(limit, scale.min, scale.max);
+    arc(from, to, color);
+    from = std::max(from, to);
+  }
+  arc(from, scale.max, scale.ramp.hiColor);
+
+  // Ticks and labels at the divisions.
+  p.setPen(QPen(text, 1));
+  const QFontMetricsF fm(p.font());
+  for (int i = 0; i <= scale.divisions; ++i) {
+    const double v = scale.min + (scale.max - scale.min) * i / scale.divisions;
+    const double a = scale.angleFor(v);
+    p.drawLine(polar(c, r - band, a), polar(c, r - band - 4, a));
+    if (labels) {
+      const QString s = QString::number(v, 'f', std::max(0, std::min(scale.precision, 2)));
+      const QPointF at = polar(c, r - band - 6 - fm.height() * 0.7, a);
+      const double w = fm.horizontalAdvance(s);
+      p.drawText(QRectF(at.x() - w / 2, at.y() - fm.height() / 2, w + 1, fm.height()),
+                 Qt::AlignCenter, s);
+    }
+  }
+}
+
+// ---- Knob ----------------------------------------------------------------------
+
+KnobWidget::KnobWidget(QWidget *parent) : QDial(parent) {
+  setRange(0, kSteps);
+  setWrapping(false);
+  setNotchesVisible(false);
+  setSingleStep(1);
+  setPageStep(kSteps / 20);
+  connect(this, &QDial::valueChanged, this, [this](int) {
+    if (!quiet_ && onValueChanged) onValueChanged(valueF());
+  });
+  connect(this, &QDial::sliderReleased, this, [this] {
+    if (onCommit) onCommit(valueF());
+  });
+}
+
+void KnobWidget::setScale(double min, double max, int precision) {
+  const double v = valueF();
+  scale_.min = min;
+  scale_.max = max;
+  scale_.precision = precision;
+  setValueF(v);
+  update();
+}
+
+void KnobWidget::setRamp(const ColorRamp &ramp) {
+  scale_.ramp = ramp;
+  update();
+}
+
+void KnobWidget::setValueF(double v) {
+  quiet_ = true;
+  setValue(static_cast<int>(std::lround(scale_.fraction(v) * kSteps)));
+  quiet_ = false;
+  update();
+}
+
+double KnobWidget::valueF() const {
+  const double v = scale_.min + (scale_.max - scale_.min) * value() / kSteps;
+  const double f = std::pow(10.0, std::clamp(scale_.precision, 0, 6));
+  return std::round(v * f) / f;
+}
+
+void KnobWidget::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double side = std::min(width(), height()) - 4.0;
+  const QRectF dial((width() - side) / 2, (height() - side) / 2, side, side);
+  PaintScale(p, dial, scale_, isEnabled() ? text_ : Qt::gray, side > 90);
+
+  // The knob body, with a pointer at the value.
+  const double inset = side * 0.28;
+  const QRectF body = dial.adjusted(inset, inset, -inset, -inset);
+  QRadialGradient g(body.center() - QPointF(body.width() / 6, body.height() / 6), body.width());
+  g.setColorAt(0, QColor(0xF4, 0xF4, 0xF4));
+  g.setColorAt(1, QColor(0x90, 0x90, 0x90));
+  p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+  p.setBrush(g);
+  p.drawEllipse(body);
+  const double a = scale_.angleFor(valueF());
+  p.setPen(QPen(isEnabled() ? QColor(0x20, 0x20, 0x20) : Qt::gray, std::max(2.0, side / 40),
+                Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(polar(body.center(), body.width() * 0.12, a),
+             polar(body.center(), body.width() * 0.45, a));
+  if (hasFocus()) {
+    p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(body.adjusted(-2, -2, 2, 2));
+  }
+}
+
+// ---- Meter ---------------------------------------------------------------------
+
+MeterWidget::MeterWidget(QWidget *parent) : QWidget(parent) {}
+
+void MeterWidget::setScale(double min, double max, int precision) {
+  scale_.min = min;
+  scale_.max = max;
+  scale_.precision = precision;
+  update();
+}
+
+void MeterWidget::setRamp(const ColorRamp &ramp) {
+  scale_.ramp = ramp;
+  update();
+}
+
+void MeterWidget::setValue(double v) {
+  value_ = v;
+  update();
+}
+
+void MeterWidget::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double side = std::min(width(), height()) - 4.0;
+  const QRectF dial((width() - side) / 2, (height() - side) / 2, side, side);
+  p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+  p.setBrush(QColor(0xF8, 0xF8, 0xF0));
+  p.drawEllipse(dial);
+  const QRectF inner = dial.adjusted(4, 4, -4, -4);
+  PaintScale(p, inner, scale_, text_, side > 80);
+
+  // Needle and hub.
+  const double a = scale_.angleFor(value_);
+  const QPointF c = inner.center();
+  p.setPen(QPen(QColor(0xB0, 0x10, 0x10), std::max(1.5, side / 60), Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(c, polar(c, inner.width() / 2 * 0.78, a));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x30, 0x30, 0x30));
+  p.drawEllipse(c, side / 18, side / 18);
+  // The value as text under the hub.
+  p.setPen(text_);
+  const QString s = QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6));
+  p.drawText(QRectF(inner.left(), c.y() + side / 8, inner.width(), side / 5), Qt::AlignCenter, s);
+}
+
+// ---- LED -----------------------------------------------------------------------
+
+LedWidget::LedWidget(QWidget *parent) : QWidget(parent) {}
+
+void LedWidget::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double side = std::min(width(), height()) - 2.0;
+  const QRectF r((width() - side) / 2, (height() - side) / 2, side, side);
+  const QColor base = on_ ? onColor_ : offColor_;
+  QRadialGradient g(r.center() - QPointF(side / 5, side / 5), side * 0.7);
+  g.setColorAt(0, on_ ? base.lighter(170) : base.lighter(120));
+  g.setColorAt(1, on_ ? base : base.darker(150));
+  p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+  p.setBrush(g);
+  p.drawEllipse(r);
+}
+
+}  // namespace qtfe

@@ -1,0 +1,98 @@
+// Painted controls with a scale: the knob (a QDial that draws its own scale
+// and colour ramp), the meter, and the round LED.
+#pragma once
+
+#include <QColor>
+#include <QDial>
+#include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace qtfe {
+
+// Values up to an entry take its colour; values above the highest entry take
+// hiColor. No entries: the whole scale in hiColor.
+struct ColorRamp {
+  std::vector<std::pair<double, QColor>> entries;   // ascending values
+  QColor hiColor = QColor(0xC0, 0xC0, 0xC0);
+  bool active() const { return !entries.empty(); }
+  QColor colorFor(double value) const;
+};
+
+// The scale shared by knob and meter: 300 degrees from lower left (min) to
+// lower right (max), the same geometry as QDial's.
+class ScaleSpec {
+ public:
+  double min = 0, max = 100;
+  int precision = 0;
+  int divisions = 5;
+  ColorRamp ramp;
+  double fraction(double value) const;
+  // Degrees counter-clockwise from 3 o'clock, for QPainter's arcs.
+  double angleFor(double value) const { return 240.0 - 300.0 * fraction(value); }
+};
+
+void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text,
+                bool labels);
+
+class KnobWidget : public QDial {
+  Q_OBJECT
+ public:
+  explicit KnobWidget(QWidget *parent = nullptr);
+  void setScale(double min, double max, int precision);
+  void setRamp(const ColorRamp &ramp);
+  void setValueF(double value);   // does not report back
+  double valueF() const;
+  void setTextColor(const QColor &c) { text_ = c; update(); }
+
+  std::function<void(double)> onValueChanged;   // the operator turned it
+  std::function<void(double)> onCommit;         // the operator let go
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  static constexpr int kSteps = 1000;
+  ScaleSpec scale_;
+  QColor text_ = Qt::black;
+  bool quiet_ = false;
+};
+
+class MeterWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MeterWidget(QWidget *parent = nullptr);
+  void setScale(double min, double max, int precision);
+  void setRamp(const ColorRamp &ramp);
+  void setValue(double value);
+  double value() const { return value_; }
+  void setTextColor(const QColor &c) { text_ = c; update(); }
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  ScaleSpec scale_;
+  double value_ = 0;
+  QColor text_ = Qt::black;
+};
+
+class LedWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LedWidget(QWidget *parent = nullptr);
+  void setOn(bool on) { on_ = on; update(); }
+  bool isOn() const { return on_; }
+  void setColors(const QColor &on, const QColor &off) { onColor_ = on; offColor_ = off; update(); }
+  QSize sizeHint() const override { return {16, 16}; }
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  bool on_ = false;
+  QColor onColor_ = Qt::red, offColor_ = QColor(0x50, 0x10, 0x10);
+};
+
+}  // namespace qtfe

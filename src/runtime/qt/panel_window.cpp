@@ -1,0 +1,312 @@
+#include "runtime/qt/panel_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "runtime/qt/control_item.h"
+#include "runtime/qt/qt_text.h"
+
+namespace qtfe {
+
+QKeySequence KeySequenceFor(int keyCode) {
+  if (keyCode <= 0) return {};
+  int mods = 0;
+  if (keyCode & VAL_MENUKEY_MODIFIER) mods |= Qt::CTRL;
+  const int key = keyCode & ~VAL_MENUKEY_MODIFIER;
+  int qtKey = 0;
+  switch (key) {
+    case VAL_ENTER_VKEY: qtKey = Qt::Key_Return; break;
+    case VAL_ESC_VKEY: qtKey = Qt::Key_Escape; break;
+    case VAL_UP_ARROW_VKEY: qtKey = Qt::Key_Up; break;
+    case VAL_DOWN_ARROW_VKEY: qtKey = Qt::Key_Down; break;
+    default:
+      if (key >= 'a' && key <= 'z') qtKey = Qt::Key_A + (key - 'a');
+      else if (key > 0 && key < 0x80) qtKey = key;   // Qt::Key_A.. equal their ASCII capitals
+  }
+  if (qtKey == 0) return {};
+  return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(mods), Qt::Key(qtKey)));
+}
+
+namespace {
+// Fields stacked in a column at the same left edge (a settings form) carry
+// their labels on the left, where the resource leaves room for them; a
+// field on its own carries its label above.
+bool LabelGoesLeft(const ui::ControlSnapshot &c, const std::vector<ui::ControlSnapshot> &all,
+                   const QFont &font) {
+  auto isField = [](int kind) {
+    return kind == CTRL_RING || kind == CTRL_NUMERIC || kind == CTRL_STRING ||
+           kind == CTRL_PASSWORD || kind == CTRL_NUMERIC_DISPLAY;
+  };
+  if (!isField(c.kind) || c.label.empty()) return false;
+  if (c.left < QFontMetrics(font).horizontalAdvance(toQ(c.label)) + 8) return false;
+  for (const auto &o : all) {
+    if (o.id == c.id || std::abs(o.left - c.left) > 2 || std::abs(o.top - c.top) > 45) continue;
+    if (isField(o.kind) || o.kind == CTRL_CHECK_BOX) return true;
+  }
+  return false;
+}
+
+QString menuText(const std::string &label) {
+  QString t = toQ(label);
+  t.replace(QLatin1String("&"), QLatin1String("&&"));
+  t.replace(QLatin1String("__"), QLatin1String("&"));
+  return t;
+}
+}  // namespace
+
+PanelWindow::PanelWindow(int handle, QWidget *parentCanvas)
+    : QFrame(parentCanvas, parentCanvas ? Qt::Widget : Qt::Window),
+      handle_(handle),
+      child_(parentCanvas != nullptr) {
+  if (child_) {
+    canvas_ = this;
+    setAutoFillBackground(true);
+  } else {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    menuBar_->hide();
+    layout->setMenuBar(menuBar_);
+    canvas_ = new QWidget(this);
+    canvas_->setAutoFillBackground(true);
+    layout->addWidget(canvas_, 1);
+  }
+}
+
+PanelWindow::~PanelWindow() { controls_.clear(); }
+
+ControlItem *PanelWindow::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second.get();
+}
+
+void PanelWindow::apply(const ui::PanelSnapshot &s) {
+  const bool first = !applied_;
+  applied_ = true;
+  setObjectName(toQ(s.constantName));
+  setWindowTitle(toQ(s.title));
+
+  QPalette pal = canvas_->palette();
+  pal.setColor(QPalette::Window, toColor(s.backColor));
+  canvas_->setPalette(pal);
+
+  // Controls: create the new ones in drawing order, drop the ones gone.
+  for (auto it = controls_.begin(); it != controls_.end();) {
+    if (std::find(s.controls.begin(), s.controls.end(), it->first) == s.controls.end())
+      it = controls_.erase(it);
+    else
+      ++it;
+  }
+  bool controlsAdded = false;
+  std::vector<ui::ControlSnapshot> all;
+  for (int id : s.controls) {
+    if (controls_.count(id)) continue;
+    if (all.empty()) {
+      for (int other : s.controls) {
+        ui::ControlSnapshot cs;
+        if (ui::CopyControl(handle_, other, &cs)) all.push_back(cs);
+      }
+    }
+    auto it = std::find_if(all.begin(), all.end(), [id](const auto &c) { return c.id == id; });
+    if (it == all.end()) continue;
+    controls_[id] = std::make_unique<ControlItem>(canvas_, *it, LabelGoesLeft(*it, all, font()));
+    controlsAdded = true;
+  }
+
+  const int width = std::max(1, s.width), height = std::max(1, s.height);
+  // A panel without a title bar (a child panel, the intro, a banner) shows
+  // its own frame; a window with a title bar has the desktop's.
+  int frame = QFrame::NoFrame;
+  if (child_ || !s.titlebarVisible) {
+    switch (s.frameStyle) {
+      case VAL_RAISED_FRAME: frame = QFrame::Panel | QFrame::Raised; break;
+      case VAL_SUNKEN_FRAME: frame = QFrame::Panel | QFrame::Sunken; break;
+      case VAL_RIDGE_FRAME: frame = QFrame::Box | QFrame::Raised; break;
+      case VAL_STEP_FRAME: frame = QFrame::WinPanel | QFrame::Raised; break;
+      case VAL_HIDDEN_FRAME: frame = QFrame::NoFrame; break;
+      default: frame = QFrame::Box | QFrame::Plain; break;
+    }
+  }
+  setFrameStyle(frame);
+  if (!child_) {
+    const int m = frameWidth();
+    layout()->setContentsMargins(m, m, m, m);
+  }
+  if (child_) {
+    setPalette(pal);
+    int top = s.top, left = s.left;
+    QWidget *parentCanvas = parentWidget();
+    if (top == VAL_AUTO_CENTER) top = (parentCanvas->height() - height) / 2;
+    if (left == VAL_AUTO_CENTER) left = (parentCanvas->width() - width) / 2;
+    setGeometry(left, top, width, height);
+    setEnabled(!s.dimmed);
+    setVisible(s.visible);
+    if (s.visible) raise();
+  } else {
+    applyMenuBar(s.menuBar);
+    canvas_->setFixedSize(width, height);
+    setWindowFlag(Qt::FramelessWindowHint, !s.titlebarVisible);
+    const Qt::WindowModality modality = s.modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+      const bool wasVisible = isVisible();
+      if (wasVisible) hide();   // modality changes only take effect on show
+      setWindowModality(modality);
+    }
+    canvas_->setEnabled(!s.dimmed);
+    if (first || s.top != last_.top || s.left != last_.left) {
+      QPoint at(s.left, s.top);
+      const QRect screen = QGuiApplication::primaryScreen()
+                               ? QGuiApplication::primaryScreen()->availableGeometry()
+                               : QRect(0, 0, 1280, 1024);
+      if (s.left == VAL_AUTO_CENTER) at.setX(screen.x() + (screen.width() - width) / 2);
+      if (s.top == VAL_AUTO_CENTER) at.setY(screen.y() + (screen.height() - height) / 2);
+      move(at);
+    }
+    layout()->activate();
+    const QSize size = sizeHint();
+    if (s.sizable) {
+      setMinimumSize(size);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+      setFixedSize(size);
+    }
+    resize(size);
+    if (s.visible && !isVisible()) {
+      show();
+      raise();
+      activateWindow();
+    } else if (!s.visible && isVisible()) {
+      hide();
+    }
+  }
+  if (controlsAdded || first) rebuildShortcuts();
+  last_ = s;
+}
+
+void PanelWindow::applyControl(int id) {
+  ControlItem *item = control(id);
+  if (!item) return;
+  ui::ControlSnapshot cs;
+  if (!ui::CopyControl(handle_, id, &cs)) return;
+  item->apply(cs);
+  if (std::find(shortcutKeys_.begin(), shortcutKeys_.end(), cs.shortcutKey) == shortcutKeys_.end() &&
+      cs.shortcutKey != 0)
+    rebuildShortcuts();
+}
+
+void PanelWindow::applyMenuBar(const ui::MenuBarSnapshot &bar) {
+  if (!menuBar_) return;
+  std::vector<int> shape;
+  for (const auto &menu : bar.menus) {
+    shape.push_back(menu.id);
+    for (const auto &item : menu.items) shape.push_back(item.id);
+    shape.push_back(-1);
+  }
+  if (bar.handle == 0 || bar.menus.empty()) {
+    menuBar_->clear();
+    menuBar_->hide();
+    menuActions_.clear();
+    menuShape_.clear();
+    return;
+  }
+  const int barHandle = bar.handle;
+  if (shape != menuShape_) {
+    // The structure changed: build the bar afresh. Old menus may be open
+    // (the operator is in one while a worker changes the model): let Qt
+    // delete them once control is back in the loop.
+    for (QAction *a : menuBar_->actions())
+      if (a->menu()) a->menu()->deleteLater();
+    menuBar_->clear();
+    menuActions_.clear();
+    for (const auto &menu : bar.menus) {
+      QMenu *m = menuBar_->addMenu(menuText(menu.label));
+      m->setObjectName(toQ(menu.constantName));
+      menuActions_[menu.id] = m->menuAction();
+      for (const auto &item : menu.items) {
+        if (item.separator) {
+          m->addSeparator();
+          continue;
+        }
+        QAction *a = m->addAction(menuText(item.label));
+        a->setObjectName(toQ(item.constantName));
+        const int itemId = item.id;
+        connect(a, &QAction::triggered, this,
+                [barHandle, itemId] { ui::UserChooseMenuItem(barHandle, itemId); });
+        menuActions_[item.id] = a;
+      }
+    }
+    menuShape_ = shape;
+  }
+  for (const auto &menu : bar.menus) {
+    if (QAction *a = menuActions_[menu.id]) {
+      a->setText(menuText(menu.label));
+      a->setEnabled(!menu.dimmed);
+    }
+    for (const auto &item : menu.items) {
+      if (item.separator) continue;
+      QAction *a = menuActions_[item.id];
+      if (!a) continue;
+      a->setText(menuText(item.label));
+      a->setEnabled(!item.dimmed && !menu.dimmed && !bar.dimmed);
+      a->setCheckable(item.checked);
+      a->setChecked(item.checked);
+      a->setShortcut(KeySequenceFor(item.shortcutKey));
+      a->setShortcutContext(Qt::WindowShortcut);
+    }
+  }
+  menuBar_->setEnabled(!bar.dimmed);
+  menuBar_->show();
+}
+
+void PanelWindow::rebuildShortcuts() {
+  // Ctrl+letter keys of the panel's controls (a menu item's key is its
+  // QAction's): the model decides what the key activates, and refuses a
+  // dimmed target.
+  for (QShortcut *s : shortcuts_) s->deleteLater();
+  shortcuts_.clear();
+  shortcutKeys_.clear();
+  std::vector<int> menuKeys;
+  for (const auto &menu : last_.menuBar.menus)
+    for (const auto &item : menu.items)
+      if (item.shortcutKey) menuKeys.push_back(item.shortcutKey);
+  for (const auto &[id, item] : controls_) {
+    ui::ControlSnapshot cs;
+    if (!ui::CopyControl(handle_, id, &cs) || cs.shortcutKey == 0) continue;
+    const int key = cs.shortcutKey;
+    if (std::find(shortcutKeys_.begin(), shortcutKeys_.end(), key) != shortcutKeys_.end()) continue;
+    if (std::find(menuKeys.begin(), menuKeys.end(), key) != menuKeys.end()) continue;
+    const QKeySequence seq = KeySequenceFor(key);
+    if (seq.isEmpty()) continue;
+    auto *sc = new QShortcut(seq, this);
+    sc->setContext(Qt::WindowShortcut);
+    const int panel = handle_;
+    connect(sc, &QShortcut::activated, this, [panel, key] { ui::UserShortcut(panel, key); });
+    shortcuts_.push_back(sc);
+    shortcutKeys_.push_back(key);
+  }
+}
+
+void PanelWindow::closeEvent(QCloseEvent *event) {
+  // The window never closes itself: the model decides (the panel's close
+  // control, e.g. the main window's Quit button, or its panel callback).
+  event->ignore();
+  ui::UserClosePanel(handle_);
+}
+
+bool PanelWindow::event(QEvent *e) {
+  if (e->type() == QEvent::WindowActivate && !child_) ui::UserSetActivePanel(handle_);
+  return QFrame::event(e);
+}
+
+}  // namespace qtfe

@@ -1,0 +1,307 @@
+#include "runtime/qt/qt_frontend.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QThread>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "runtime/qt/control_item.h"
+#include "runtime/qt/help_viewer.h"
+#include "runtime/qt/panel_window.h"
+#include "runtime/qt/popup_dialog.h"
+#include "runtime/qt/printing.h"
+#include "runtime/qt/qt_text.h"
+#include "runtime/system/clock.h"
+#include "runtime/system/utility.h"
+#include "runtime/ui/model_access.h"
+
+namespace qtfe {
+
+namespace {
+// The redraw period: at most 25 redraws a second, whatever thread changes
+// the model and however often.
+constexpr int kRedrawPeriodMs = 40;
+}  // namespace
+
+QtFrontEnd::QtFrontEnd() {
+  coreTimer_.setSingleShot(true);
+  coreTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&coreTimer_, &QTimer::timeout, this, [this] { onCoreTimer(); });
+  redrawTimer_.setSingleShot(true);
+  connect(&redrawTimer_, &QTimer::timeout, this, [this] { applyDirty(); });
+  sinceRedraw_.start();
+}
+
+QtFrontEnd::~QtFrontEnd() {
+  uninstall();
+  for (auto &[handle, w] : windows_)
+    if (w && !w->isChildPanel()) delete w.data();
+  windows_.clear();
+}
+
+void QtFrontEnd::install() {
+  ui::InstallFrontEnd(this);
+  installed_ = true;
+  auto &hooks = rt::Hooks();
+  hooks.beep = [] { QApplication::beep(); };
+  hooks.help = [this](const std::string &file, unsigned command, unsigned long data) {
+    if (onUiThread()) return QtSystemHelp(file, command, data);
+    QMetaObject::invokeMethod(this, [file, command, data] { QtSystemHelp(file, command, data); },
+                              Qt::QueuedConnection);
+    return 0;
+  };
+  if (!hooks.isUiThread) hooks.isUiThread = [this] { return onUiThread(); };
+  if (!hooks.beforeUiThreadWait) hooks.beforeUiThreadWait = [this] { flushRedraws(); };
+  wake();
+}
+
+void QtFrontEnd::uninstall() {
+  if (!installed_) return;
+  installed_ = false;
+  coreTimer_.stop();
+  redrawTimer_.stop();
+  QtSystemHelp("", HELP_QUIT, 0);
+  if (ui::CurrentFrontEnd() == this) ui::InstallFrontEnd(nullptr);
+  auto &hooks = rt::Hooks();
+  hooks.beep = nullptr;
+  hooks.help = nullptr;
+}
+
+bool QtFrontEnd::onUiThread() const { return QThread::currentThread() == thread(); }
+
+// ---- Event loop -------------------------------------------------------------
+
+int QtFrontEnd::run() {
+  if (ui::QuitRequested()) return ui::QuitCode();
+  QEventLoop loop;
+  loops_.push_back(&loop);
+  applyDirty();
+  armCoreTimer();
+  if (ui::HasPosted()) wake();
+  const int rc = loop.exec();
+  loops_.pop_back();
+  return ui::QuitRequested() ? ui::QuitCode() : rc;
+}
+
+void QtFrontEnd::quit(int code) {
+  if (!onUiThread()) {
+    QMetaObject::invokeMethod(this, [this, code] { quit(code); }, Qt::QueuedConnection);
+    return;
+  }
+  if (!loops_.empty()) loops_.back()->exit(code);
+}
+
+void QtFrontEnd::processEvents() {
+  if (!onUiThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (ui::HasPosted()) ui::RunPosted();
+  if (ui::NextDueTime() <= rt::CurrentClock().now()) ui::DispatchDue(rt::CurrentClock().now());
+}
+
+void QtFrontEnd::wake() {
+  // Any thread, never blocks: one queued call however many changes come.
+  if (wakePending_.exchange(true)) return;
+  QMetaObject::invokeMethod(this, [this] { onWake(); }, Qt::QueuedConnection);
+}
+
+void QtFrontEnd::onWake() {
+  wakePending_ = false;
+  if (ui::HasPosted()) ui::RunPosted();
+  if (ui::QuitRequested() && !loops_.empty()) {
+    loops_.back()->exit(ui::QuitCode());
+  }
+  scheduleRedraw();
+  armCoreTimer();
+}
+
+void QtFrontEnd::armCoreTimer() {
+  const double due = ui::NextDueTime();
+  if (!std::isfinite(due)) {
+    coreTimer_.stop();
+    return;
+  }
+  const double wait = due - rt::CurrentClock().now();
+  const int ms = wait <= 0 ? 0 : static_cast<int>(std::ceil(wait * 1000.0));
+  coreTimer_.start(ms);
+}
+
+void QtFrontEnd::onCoreTimer() {
+  ui::DispatchDue(rt::CurrentClock().now());
+  if (ui::HasPosted()) ui::RunPosted();
+  armCoreTimer();
+}
+
+// ---- Redraws ----------------------------------------------------------------
+
+void QtFrontEnd::scheduleRedraw() {
+  if (redrawTimer_.isActive()) return;
+  const qint64 since = sinceRedraw_.elapsed();
+  redrawTimer_.start(since >= kRedrawPeriodMs ? 0 : static_cast<int>(kRedrawPeriodMs - since));
+}
+
+void QtFrontEnd::flushRedraws() {
+  if (!onUiThread()) {
+    wake();
+    return;
+  }
+  applyDirty();
+  // Paint now, without running any other event: the caller is about to wait.
+  for (auto &[handle, w] : windows_)
+    if (w && !w->isChildPanel() && w->isVisible()) w->repaint();
+}
+
+PanelWindow *QtFrontEnd::window(int panel) const {
+  auto it = windows_.find(panel);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void QtFrontEnd::dropPanel(int handle) {
+  auto it = windows_.find(handle);
+  if (it == windows_.end()) return;
+  QPointer<PanelWindow> w = it->second;
+  windows_.erase(it);
+  // Children go with their parent's frame.
+  std::vector<int> children;
+  for (auto &[h, cw] : windows_)
+    if (cw && cw->isChildPanel() && cw->snapshot().parent == handle) children.push_back(h);
+  for (int h : children) dropPanel(h);
+  if (w) {
+    w->hide();
+    // The window may be on the stack of its own signal (a button whose
+    // callback discarded the panel): delete once back in the loop.
+    w->deleteLater();
+  }
+}
+
+PanelWindow *QtFrontEnd::updatePanel(int handle, bool allControls) {
+  ui::PanelSnapshot s;
+  if (!ui::CopyPanel(handle, &s)) {
+    dropPanel(handle);
+    return nullptr;
+  }
+  PanelWindow *w = window(handle);
+  if (w && w->isChildPanel() != (s.parent != 0)) {
+    dropPanel(handle);
+    w = nullptr;
+  }
+  if (!w) {
+    QWidget *parentCanvas = nullptr;
+    if (s.parent != 0) {
+      PanelWindow *parent = window(s.parent);
+      if (!parent) parent = updatePanel(s.parent, true);
+      if (!parent) return nullptr;
+      parentCanvas = parent->canvas();
+    }
+    w = new PanelWindow(handle, parentCanvas);
+    windows_[handle] = w;
+    w->apply(s);
+    return w;
+  }
+  w->apply(s);
+  if (allControls)
+    for (int id : s.controls) w->applyControl(id);
+  return w;
+}
+
+void QtFrontEnd::applyDirty() {
+  if (!onUiThread() || applying_) return;
+  applying_ = true;
+  redrawTimer_.stop();
+  ui::DirtySet d = ui::TakeDirty();
+  ++redrawPasses_;
+  sinceRedraw_.restart();
+  if (d.all) {
+    const std::vector<int> handles = ui::ListPanels();
+    std::vector<int> gone;
+    for (auto &[h, w] : windows_)
+      if (std::find(handles.begin(), handles.end(), h) == handles.end()) gone.push_back(h);
+    for (int h : gone) dropPanel(h);
+    for (int h : handles) updatePanel(h, true);
+  } else {
+    for (int h : d.discardedPanels) dropPanel(h);
+    for (int h : d.panels) updatePanel(h, false);
+    for (const auto &[panel, control] : d.controls)
+      if (PanelWindow *w = window(panel)) w->applyControl(control);
+  }
+  applying_ = false;
+}
+
+// ---- Popups, printing, text -----------------------------------------------------
+
+ui::PopupResult QtFrontEnd::showPopup(const ui::PopupRequest &request) {
+  applyDirty();
+  // No parent: a callback run meanwhile may discard the panel that has the
+  // focus now, and with it a dialog parented to it.
+  PopupDialog dialog(request, nullptr);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.exec();
+  return dialog.result();
+}
+
+void QtFrontEnd::showPopupAsync(const ui::PopupRequest &request,
+                                std::function<void(const ui::PopupResult &)> done) {
+  // Asked for by a worker that waits for the answer: shown without a modal
+  // loop, so the operator can still use the windows and menus meanwhile.
+  applyDirty();
+  // Over an installed (application-modal) panel the popup must be that
+  // panel's child, or the modal panel would keep the operator from it.
+  QWidget *parent = QApplication::activeModalWidget();
+  auto *dialog = new PopupDialog(request, parent);
+  dialog->setWindowModality(Qt::NonModal);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The asking thread waits for exactly one answer: from the buttons, or, if
+  // the dialog goes with its parent panel unanswered, the escape answer.
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [answered, done = std::move(done)](const ui::PopupResult &r) {
+    if (*answered) return;
+    *answered = true;
+    done(r);
+  };
+  connect(dialog, &QDialog::finished, dialog, [dialog, answer](int) { answer(dialog->result()); });
+  connect(dialog, &QObject::destroyed, this, [request, answer](QObject *) {
+    ui::PopupResult unanswered;
+    unanswered.button = request.escapeButton > 0
+                            ? request.escapeButton
+                            : std::max<int>(1, static_cast<int>(request.buttons.size()));
+    answer(unanswered);
+  });
+  dialog->show();
+  dialog->raise();
+}
+
+int QtFrontEnd::printTextFile(const std::string &path, std::string *errorText) {
+  return PrintTextFile(path, errorText);
+}
+
+void QtFrontEnd::measureText(const std::string &text, const std::string &font, int *height,
+                             int *width) {
+  const QFontMetrics fm(fontFor(font));
+  const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
+                                  toQ(text));
+  if (height) *height = std::max(fm.height(), r.height());
+  if (width) *width = r.width();
+}
+
+// ---- Entry point ------------------------------------------------------------------
+
+int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain) {
+  std::unique_ptr<QApplication> app;
+  if (!qApp) app = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TR5120 Programmer"));
+  // Windows close only when the program discards their panels.
+  QApplication::setQuitOnLastWindowClosed(false);
+  ControlItem::AddImageDir(QCoreApplication::applicationDirPath());
+  int rc = 0;
+  {
+    QtFrontEnd frontEnd;
+    frontEnd.install();
+    rc = programMain(argc, argv);
+    frontEnd.uninstall();
+  }
+  return rc;
+}
+
+}  // namespace qtfe

@@ -1,0 +1,90 @@
+// The desktop front end: the panel model drawn with Qt Widgets, operator
+// input fed back to the model, and Qt's event loop driving the model's
+// timers, idle events and posted calls.
+//
+// Use from the program's entry point, after the command line has been
+// checked (so that --help and --version need no display):
+//
+//   #include "runtime/qt/qt_frontend.h"
+//   int main(int argc, char **argv) {
+//     ... handle --help / --version ...
+//     return qtfe::RunQtFrontEnd(argc, argv, ProgramMain);
+//   }
+//
+// RunQtFrontEnd creates the QApplication (if none exists yet), installs the
+// front end on the calling thread (which becomes the user-interface thread),
+// runs programMain(argc, argv) -- whose RunUserInterface runs Qt's loop --
+// and takes everything down again.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "runtime/ui/frontend.h"
+
+class QEventLoop;
+
+namespace qtfe {
+
+int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain);
+
+class PanelWindow;
+
+class QtFrontEnd : public QObject, public ui::FrontEnd {
+ public:
+  // Needs a QApplication.
+  QtFrontEnd();
+  ~QtFrontEnd() override;
+
+  // Installs this front end (ui::InstallFrontEnd) and the desktop's hooks:
+  // beep, help viewer, flush before waits. The calling thread becomes the
+  // user-interface thread.
+  void install();
+  void uninstall();
+
+  // ui::FrontEnd
+  int run() override;
+  void quit(int code) override;
+  void processEvents() override;
+  void wake() override;
+  ui::PopupResult showPopup(const ui::PopupRequest &request) override;
+  void showPopupAsync(const ui::PopupRequest &request,
+                      std::function<void(const ui::PopupResult &)> done) override;
+  int printTextFile(const std::string &path, std::string *errorText) override;
+  void flushRedraws() override;
+  void measureText(const std::string &text, const std::string &font, int *height,
+                   int *width) override;
+
+  // The window (or child frame) of a panel, nullptr when not on screen yet.
+  PanelWindow *window(int panel) const;
+  // Number of times the model's changes were pulled (redraw passes).
+  int redrawPasses() const { return redrawPasses_; }
+
+ private:
+  void onWake();
+  void applyDirty();
+  PanelWindow *updatePanel(int handle, bool allControls);
+  void dropPanel(int handle);
+  void armCoreTimer();
+  void onCoreTimer();
+  void scheduleRedraw();
+  bool onUiThread() const;
+
+  std::atomic<bool> wakePending_{false};
+  QTimer coreTimer_;     // fires when the next timer tick or idle event is due
+  QTimer redrawTimer_;   // pulls the dirty set at most every 40 ms
+  QElapsedTimer sinceRedraw_;
+  std::map<int, QPointer<PanelWindow>> windows_;
+  std::vector<QEventLoop *> loops_;
+  int redrawPasses_ = 0;
+  bool installed_ = false;
+  bool applying_ = false;
+};
+
+}  // namespace qtfe

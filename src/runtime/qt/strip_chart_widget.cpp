@@ -1,0 +1,226 @@
+#include "runtime/qt/strip_chart_widget.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace qtfe {
+
+namespace {
+constexpr int kLeftMargin = 58;    // Y labels and the rotated Y name
+constexpr int kRightMargin = 14;
+constexpr int kTopMargin = 8;
+constexpr int kBottomMargin = 34;  // X labels and the X name
+
+// As many decimals as the grid step needs (a 75-degree range in 8 steps
+// reads 70.0, 79.4, ...), at most three.
+QString yLabel(double v, double step) {
+  int decimals = 0;
+  while (decimals < 3 && std::fabs(step * std::pow(10.0, decimals) -
+                                   std::round(step * std::pow(10.0, decimals))) > 1e-6)
+    ++decimals;
+  return QString::number(v, 'f', std::min(decimals, 1 + (step < 1 ? 2 : 0)));
+}
+}  // namespace
+
+StripChartWidget::StripChartWidget(QWidget *parent) : QWidget(parent) {
+  setTraceCount(2);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void StripChartWidget::setTraceCount(int traces) {
+  static const QColor defaults[] = {QColor(0xFF, 0x40, 0x40), QColor(0x40, 0xFF, 0x40),
+                                    QColor(0x40, 0x80, 0xFF), QColor(0xFF, 0xFF, 0x40)};
+  traces = std::max(1, traces);
+  const size_t old = traces_.size();
+  traces_.resize(static_cast<size_t>(traces));
+  for (size_t i = old; i < traces_.size(); ++i) traces_[i].color = defaults[i % 4];
+  clearPoints();
+}
+
+void StripChartWidget::setTraceColor(int trace, const QColor &color) {
+  if (trace >= 0 && trace < traceCount()) traces_[static_cast<size_t>(trace)].color = color;
+  update();
+}
+
+void StripChartWidget::setPointsPerScreen(int points) {
+  points = std::max(2, points);
+  if (points == pointsPerScreen_) return;
+  pointsPerScreen_ = points;
+  update();
+}
+
+void StripChartWidget::appendPoints(const float *values, int count, long long totalAfter) {
+  const int n = traceCount();
+  if (count <= 0) {
+    if (totalAfter >= 0) total_ = totalAfter;
+    return;
+  }
+  const int points = count / n;
+  for (int p = 0; p < points; ++p)
+    for (int t = 0; t < n; ++t) traces_[static_cast<size_t>(t)].values.push_back(values[p * n + t]);
+  total_ = totalAfter >= 0 ? std::max<long long>(totalAfter, points) : total_ + points;
+  // Keep one screen; trim in batches so appending stays O(1) on average.
+  const size_t keep = static_cast<size_t>(pointsPerScreen_);
+  for (auto &trace : traces_) {
+    if (trace.values.size() > 2 * keep + 64)
+      trace.values.erase(trace.values.begin(),
+                         trace.values.end() - static_cast<std::ptrdiff_t>(keep));
+  }
+  update();
+}
+
+void StripChartWidget::clearPoints() {
+  for (auto &trace : traces_) trace.values.clear();
+  total_ = 0;
+  update();
+}
+
+void StripChartWidget::setYRange(double lo, double hi) {
+  if (!(hi > lo)) hi = lo + 1.0;
+  yMin_ = lo;
+  yMax_ = hi;
+  update();
+}
+
+void StripChartWidget::setXLabels(std::vector<std::pair<double, QString>> labels) {
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  xLabels_ = std::move(labels);
+  update();
+}
+
+void StripChartWidget::setXName(const QString &name) { xName_ = name; update(); }
+void StripChartWidget::setYName(const QString &name) { yName_ = name; update(); }
+void StripChartWidget::setXDivisions(int divisions) { xDivisions_ = std::max(1, divisions); update(); }
+void StripChartWidget::setYDivisions(int divisions) { yDivisions_ = std::max(1, divisions); update(); }
+
+void StripChartWidget::setColors(const QColor &plotBackground, const QColor &grid,
+                                 const QColor &text) {
+  plotBg_ = plotBackground;
+  grid_ = grid;
+  text_ = text;
+  update();
+}
+
+long long StripChartWidget::firstVisiblePoint() const {
+  return std::max<long long>(0, total_ - pointsPerScreen_);
+}
+
+QRectF StripChartWidget::plotArea() const {
+  return QRectF(kLeftMargin, kTopMargin, std::max(10, width() - kLeftMargin - kRightMargin),
+                std::max(10, height() - kTopMargin - kBottomMargin));
+}
+
+void StripChartWidget::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  const QRectF area = plotArea();
+  const long long first = firstVisiblePoint();
+  const double xScale = area.width() / (pointsPerScreen_ - 1);
+  const double yScale = area.height() / (yMax_ - yMin_);
+  const QFontMetrics fm(font());
+
+  p.fillRect(area, plotBg_);
+
+  // Grid: X divisions split the screen evenly; Y divisions carry the labels.
+  p.setPen(QPen(grid_, 0, Qt::DotLine));
+  for (int i = 1; i < xDivisions_; ++i) {
+    const double x = area.left() + area.width() * i / xDivisions_;
+    p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+  }
+  const double yStep = (yMax_ - yMin_) / yDivisions_;
+  for (int i = 1; i < yDivisions_; ++i) {
+    const double y = area.bottom() - area.height() * i / yDivisions_;
+    p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+  }
+
+  p.setPen(text_);
+  for (int i = 0; i <= yDivisions_; ++i) {
+    const double y = area.bottom() - area.height() * i / yDivisions_;
+    const QString label = yLabel(yMin_ + yStep * i, yStep);
+    p.drawText(QRectF(0, y - fm.height() / 2.0, area.left() - 4, fm.height()),
+               Qt::AlignRight | Qt::AlignVCenter, label);
+  }
+
+  // X labels at their point numbers within the visible window.
+  const double last = static_cast<double>(first + pointsPerScreen_ - 1);
+  auto it = std::lower_bound(xLabels_.begin(), xLabels_.end(), static_cast<double>(first),
+                             [](const auto &item, double v) { return item.first < v; });
+  double lastRight = -1e9;
+  for (; it != xLabels_.end() && it->first <= last; ++it) {
+    const double x = area.left() + (it->first - static_cast<double>(first)) * xScale;
+    const double w = fm.horizontalAdvance(it->second);
+    p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 3));
+    // Dense label sets (a label every 10 points on a 3601-point screen)
+    // would overprint: skip a label that would touch the previous one.
+    if (x - w / 2 < lastRight + 4) continue;
+    p.drawText(QRectF(x - w / 2, area.bottom() + 3, w + 1, fm.height()), Qt::AlignCenter,
+               it->second);
+    lastRight = x + w / 2;
+  }
+
+  p.setPen(text_);
+  if (!xName_.isEmpty())
+    p.drawText(QRectF(area.left(), height() - fm.height() - 1, area.width(), fm.height()),
+               Qt::AlignHCenter | Qt::AlignBottom, xName_);
+  if (!yName_.isEmpty()) {
+    p.save();
+    p.translate(2, area.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignCenter, yName_);
+    p.restore();
+  }
+
+  // Traces: one polyline each, clipped to the plot area.
+  p.setClipRect(area);
+  for (const auto &trace : traces_) {
+    const size_t visible = static_cast<size_t>(std::min<long long>(total_, pointsPerScreen_));
+    const size_t n = std::min(visible, trace.values.size());
+    if (n == 0) continue;
+    const float *v = trace.values.data() + (trace.values.size() - n);
+    const double bottom = area.bottom();
+    const double left = area.left();
+    auto yOf = [&](float value) { return bottom - (static_cast<double>(value) - yMin_) * yScale; };
+    const int columns = static_cast<int>(area.width());
+    if (n > static_cast<size_t>(2 * columns)) {
+      // More points than pixels (an hour on one screen): per pixel column
+      // draw the lowest and the highest value, which looks the same as every
+      // point and costs a fraction.
+      scratch_.resize(2 * columns + 2);
+      QPointF *pts = scratch_.data();
+      int m = 0;
+      size_t i = 0;
+      for (int col = 0; col <= columns && i < n; ++col) {
+        float lo = v[i], hi = v[i];
+        const size_t start = i;
+        while (i < n && static_cast<int>(static_cast<double>(i) * xScale) <= col) {
+          lo = std::min(lo, v[i]);
+          hi = std::max(hi, v[i]);
+          ++i;
+        }
+        const double x = left + col;
+        // Keep the direction of travel so the line joins its neighbours.
+        const bool up = v[start] <= v[i - 1];
+        pts[m++] = QPointF(x, yOf(up ? lo : hi));
+        pts[m++] = QPointF(x, yOf(up ? hi : lo));
+      }
+      p.setPen(QPen(trace.color, 1));
+      p.drawPolyline(pts, m);
+      continue;
+    }
+    scratch_.resize(static_cast<qsizetype>(n));
+    QPointF *pts = scratch_.data();
+    for (size_t i = 0; i < n; ++i) pts[i] = QPointF(left + static_cast<double>(i) * xScale, yOf(v[i]));
+    p.setPen(QPen(trace.color, 1));
+    if (n == 1)
+      p.drawPoint(pts[0]);
+    else
+      p.drawPolyline(pts, static_cast<int>(n));
+  }
+  p.setClipping(false);
+  p.setPen(QPen(text_.isValid() ? grid_.lighter(180) : Qt::gray, 1));
+  p.drawRect(area);
+}
+
+}  // namespace qtfe

@@ -1,0 +1,66 @@
+// The strip chart: traces of points that scroll left once a screen is full,
+// an X axis labelled by point number, a manual Y range with a grid. Painted
+// with QPainter (one polyline per trace) so that a full hour of points
+// redraws in a few milliseconds.
+#pragma once
+
+#include <QColor>
+#include <QPolygonF>
+#include <QString>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+namespace qtfe {
+
+class StripChartWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StripChartWidget(QWidget *parent = nullptr);
+
+  void setTraceCount(int traces);
+  int traceCount() const { return static_cast<int>(traces_.size()); }
+  void setTraceColor(int trace, const QColor &color);
+  void setPointsPerScreen(int points);
+  int pointsPerScreen() const { return pointsPerScreen_; }
+  // values: one value per trace per point, dealt out to the traces in turn.
+  // totalAfter (when not negative) is the number of points plotted since the
+  // last clear including these: the model keeps only the last screen.
+  void appendPoints(const float *values, int count, long long totalAfter = -1);
+  // Forgets every point; the next point is number 0 again.
+  void clearPoints();
+  void setYRange(double lo, double hi);
+  // Label items of the X axis: text at a point number.
+  void setXLabels(std::vector<std::pair<double, QString>> labels);
+  void setXName(const QString &name);
+  void setYName(const QString &name);
+  void setXDivisions(int divisions);
+  void setYDivisions(int divisions);
+  void setColors(const QColor &plotBackground, const QColor &grid, const QColor &text);
+
+  // Point number of the first point drawn at the left edge, and how many
+  // points were plotted since the last clear.
+  long long firstVisiblePoint() const;
+  long long pointCount() const { return total_; }
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  QRectF plotArea() const;
+  struct Trace {
+    std::vector<float> values;   // the newest points, oldest first
+    QColor color;
+  };
+  std::vector<Trace> traces_;
+  long long total_ = 0;          // points plotted since the last clear
+  int pointsPerScreen_ = 100;
+  double yMin_ = 0.0, yMax_ = 100.0;
+  std::vector<std::pair<double, QString>> xLabels_;   // sorted by point number
+  QString xName_, yName_;
+  int xDivisions_ = 10, yDivisions_ = 5;
+  QColor plotBg_ = Qt::black, grid_ = QColor(0x40, 0x40, 0x40), text_ = Qt::black;
+  QPolygonF scratch_;            // reused between paints
+};
+
+}  // namespace qtfe

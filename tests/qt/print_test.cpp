@@ -1,0 +1,115 @@
+// Printing through Qt Print Support on a real CUPS PDF printer, and the
+// error when no default printer is set up.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "qt/qt_test_support.h"
+#include "runtime/qt/printing.h"
+#include "runtime/ui/userint.h"
+
+namespace {
+
+using qttest::App;
+
+int Sh(const QString &command) {
+  return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+}
+
+// Starts cupsd (if it is not running) and makes a PDF printer the default.
+// Returns an empty string when ready, else why not.
+std::string SetUpPdfPrinter() {
+  if (QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/bin"}).isEmpty() ||
+      QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"}).isEmpty())
+    return "cupsd or lpadmin is not installed";
+  if (!QFileInfo::exists("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"))
+    return "the cups-pdf printer driver is not installed";
+  if (Sh("lpstat -r 2>/dev/null | grep -q 'is running'") != 0) {
+    Sh("/usr/sbin/cupsd");
+    for (int i = 0; i < 50 && Sh("lpstat -r 2>/dev/null | grep -q 'is running'") != 0; ++i)
+      QThread::msleep(100);
+  }
+  if (Sh("lpstat -p PDF >/dev/null 2>&1") != 0 &&
+      Sh("lpadmin -p PDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd "
+         "-o pdftops-renderer-default=pdftocairo") != 0)
+    return "lpadmin could not add the PDF printer";
+  if (Sh("lpoptions -d PDF >/dev/null") != 0) return "lpoptions could not make PDF the default";
+  return {};
+}
+
+TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
+  App();
+  const std::string why = SetUpPdfPrinter();
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(QPrinterInfo::defaultPrinter().isNull());
+
+  QTemporaryDir dir;
+  const QString name = QStringLiteral("tr5120_print_%1").arg(QCoreApplication::applicationPid());
+  const QString path = dir.path() + "/" + name + ".txt";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TR5120 Programmer -- History Events\r\n7/3 09:05 DONE: Monitoring started\r\n"
+            "Set value 120.5 \xB0""C\r\n");
+  }
+  std::string error = "untouched";
+  ASSERT_EQ(qtfe::PrintTextFile(path.toStdString(), &error), 0) << error;
+  EXPECT_TRUE(error.empty());
+
+  // cups-pdf writes the job into ~/PDF a moment later, named after the job.
+  const QString out = QDir::homePath() + "/PDF";
+  QString pdf;
+  QElapsedTimer t;
+  t.start();
+  while (pdf.isEmpty() && t.elapsed() < 30000) {
+    for (const QFileInfo &fi : QDir(out).entryInfoList({"*" + name + "*.pdf"}, QDir::Files))
+      if (fi.size() > 0) pdf = fi.filePath();
+    if (pdf.isEmpty()) QThread::msleep(200);
+  }
+  ASSERT_FALSE(pdf.isEmpty()) << "no PDF appeared in " << out.toStdString();
+  QThread::msleep(300);   // let cups-pdf finish writing
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(10000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("TR5120 Programmer -- History Events")) << text.toStdString();
+  EXPECT_TRUE(text.contains("7/3 09:05 DONE: Monitoring started")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("120.5 \u00B0C"))) << text.toStdString();
+  QFile::remove(pdf);
+}
+
+// The CUPS client library keeps the server it first talked to: the case
+// without any printer runs in a child process that sees no print server.
+TEST(QtPrinting, NoDefaultPrinterIsAClearError) {
+  if (qEnvironmentVariableIsSet("TR_NO_PRINTER_CHILD")) {
+    App();
+    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
+    std::string error;
+    EXPECT_EQ(qtfe::PrintTextFile("/etc/hostname", &error), UIE_PRINT_NO_PRINTER);
+    EXPECT_EQ(error, "No default printer is set up.");
+    return;
+  }
+  QTemporaryDir home;
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TR_NO_PRINTER_CHILD", "1");
+  env.insert("CUPS_SERVER", home.path() + "/no-cups.sock");   // nothing listens there
+  env.insert("HOME", home.path());                             // no lpoptions default
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  child.setProcessEnvironment(env);
+  child.start(QFileInfo("/proc/self/exe").symLinkTarget(),
+              {"--gtest_filter=QtPrinting.NoDefaultPrinterIsAClearError"});
+  ASSERT_TRUE(child.waitForFinished(30000));
+  const QString out = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+}  // namespace
