@@ -322,8 +322,13 @@ void ControlItem::apply(const ui::ControlSnapshot &s) {
     }
     case CTRL_TEXT_MSG: {
       auto *l = static_cast<QLabel *>(w);
-      l->setText(toQ(s.text.empty() ? s.label : s.text));
-      l->setFont(fontFor(s.font));
+      // The banner marquee moves a text message 40 times a second: touch
+      // only what changed.
+      const bool fresh = last_.kind != kind_;
+      if (fresh || last_.text != s.text || last_.label != s.label)
+        l->setText(toQ(s.text.empty() ? s.label : s.text));
+      if (fresh || last_.font != s.font) l->setFont(fontFor(s.font));
+      if (!fresh && last_.textColor == s.textColor && last_.textBgColor == s.textBgColor) break;
       QPalette pal = l->palette();
       pal.setColor(QPalette::WindowText, toColor(s.textColor));
       const bool opaque = !(s.textBgColor & 0x1000000);
