@@ -181,7 +181,8 @@ void MeterWidget::paintEvent(QPaintEvent *) {
   // The value as text under the hub.
   p.setPen(text_);
   const QString s = QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6));
-  p.drawText(QRectF(inner.left(), c.y() + side / 8, inner.width(), side / 5), Qt::AlignCenter, s);
+  // In the open gap at the bottom of the scale, clear of needle and labels.
+  p.drawText(QRectF(inner.left(), c.y() + side * 0.24, inner.width(), side * 0.16), Qt::AlignCenter, s);
 }
 
 // ---- LED -----------------------------------------------------------------------
