@@ -366,10 +366,13 @@ int WriteHistoryLines(int fd, const std::vector<std::string> &labels) {
   for (const auto &l : labels) total += l.size() + 2;
   out.reserve(total + 64);
   for (const auto &l : labels) {
-    for (char c : l) {
-      if (c == '\n') out.push_back('\r');
-      out.push_back(c);
+    // A line feed inside a label (a text with a line break) gets its CR too.
+    size_t from = 0;
+    for (size_t nl; (nl = l.find('\n', from)) != std::string::npos; from = nl + 1) {
+      out.append(l, from, nl - from);
+      out += "\r\n";
     }
+    out.append(l, from, std::string::npos);
     out += "\r\n";
   }
   return WriteAll(fd, out.data(), out.size());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -309,8 +310,9 @@ TEST_F(TrendChartTest, GrowWidensOneStepPerLimitAndRestartsTheChart) {
 // ---- Threads ---------------------------------------------------------------------------
 
 // The worker widens the range (and so rebuilds the axis) while the timer
-// plots. Each chart operation must be whole: afterwards the axis carries one
-// set of labels and the point count agrees with plotCount.
+// plots and now and then restarts the axis. Each chart operation must be
+// whole: the axis never carries more than one set of labels, and afterwards
+// the point count agrees with plotCount.
 TEST_F(TrendChartTest, GrowOnTheWorkerAndPlotOnTheTimerStayConsistent) {
   UseTimeBase(1);
   appContext.settings.celsius = 1;
@@ -328,12 +330,18 @@ TEST_F(TrendChartTest, GrowOnTheWorkerAndPlotOnTheTimerStayConsistent) {
     done = true;
   });
   int steps = 0;
+  int mostLabels = 0;   // never more than one set, even halfway through a rebuild
   while (!done.load()) {
     PlotChartStep();
-    ++steps;
+    // A restart of the axis on the timer's side now and then.
+    if (++steps % 50 == 0) BuildTimeAxis();
+    int labels = 0;
+    GetNumAxisItems(panel, MAINPANEL_CHART, VAL_XAXIS, &labels);
+    mostLabels = std::max(mostLabels, labels);
   }
   worker.join();
   EXPECT_GT(steps, 0);
+  EXPECT_LE(mostLabels, 361);
 
   const ui::ControlSnapshot s = Chart();
   EXPECT_EQ(s.xAxisItems.size(), 361u);

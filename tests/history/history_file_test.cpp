@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <random>
 
 #include "history_fixture.h"
@@ -145,10 +146,12 @@ TEST_F(HistoryFileTest, BinaryAndNulBytesLoadWithoutHarm) {
 }
 
 TEST_F(HistoryFileTest, AMillionLinesLoad) {
-  std::string file;
-  file.reserve(12'000'000);
-  for (int i = 0; i < 1'000'000; ++i) file += "line " + std::to_string(i) + "\r\n";
-  WriteFileBytes(HISTORY_FILE, file);
+  {
+    std::FILE *f = std::fopen(HISTORY_FILE, "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 1'000'000; ++i) std::fprintf(f, "line %d\r\n", i);
+    std::fclose(f);
+  }
   ASSERT_EQ(LoadHistoryFile(1, 0), 0);
   EXPECT_EQ(historyEntryCount.load(), 1'000'000u);
   std::string last;
@@ -177,7 +180,7 @@ TEST_F(HistoryFileTest, AReadOnlyHistDatIsShownAndKept) {
   const std::string content = "7/1 10:00 \033fgFFFFFFSTAT: kept\r\nsecond\r\n";
   for (int saveOnExit : {1, 0}) {
     SCOPED_TRACE(saveOnExit);
-    fs::permissions(HISTORY_FILE, fs::perms::all, fs::perm_options::add);  // no-op first time
+    if (fs::exists(HISTORY_FILE)) fs::permissions(HISTORY_FILE, fs::perms::owner_write, fs::perm_options::add);
     WriteFileBytes(HISTORY_FILE, content);
     fs::permissions(HISTORY_FILE, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ResetHistoryState();
@@ -279,16 +282,23 @@ TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) 
   std::vector<std::string> oldLines, newLines;
   for (int i = 0; i < 1000; ++i) oldLines.push_back("7/2 08:00 \033fgFFFFFFSTAT: old entry " + std::to_string(i));
   newLines = oldLines;
-  for (int i = 0; i < 150'000; ++i)
+  // Large enough that the save takes a while; smaller under the sanitizers,
+  // which slow the child down many times anyway.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr int kNew = 15'000;
+#else
+  constexpr int kNew = 60'000;
+#endif
+  for (int i = 0; i < kNew; ++i)
     newLines.push_back("7/3 09:05 \033fgFF0000ERR : a new entry of this run, number " + std::to_string(i));
   const std::string oldContent = Joined(oldLines), newContent = Joined(newLines);
 
-  std::mt19937 rng(12345);
-  int sawOld = 0, sawNew = 0;
-  for (int round = 0; round < 6; ++round) {
+  // Runs one exit in a child; killDelay < 0 lets it finish. Returns the real
+  // time from the start of the save to the child's end.
+  auto exitOnce = [&](int killDelayUs) {
     WriteFileBytes(HISTORY_FILE, oldContent);
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(ready), 0);
     pid_t pid = fork();
     if (pid == 0) {
       close(ready[0]);
@@ -301,18 +311,32 @@ TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) 
     }
     close(ready[1]);
     char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
-    usleep(std::uniform_int_distribution<int>(0, 40'000)(rng));
-    kill(pid, SIGKILL);
+    auto t0 = std::chrono::steady_clock::now();
+    if (killDelayUs >= 0) {
+      usleep(killDelayUs);
+      kill(pid, SIGKILL);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  };
 
+  // An undisturbed exit writes the new history, and tells how long a save takes here.
+  long saveUs = exitOnce(-1);
+  ASSERT_EQ(ReadFileBytes(HISTORY_FILE), newContent);
+
+  std::mt19937 rng(std::random_device{}());
+  int sawOld = 0, sawNew = 0;
+  for (int round = 0; round < 5; ++round) {
+    int delay = std::uniform_int_distribution<int>(0, static_cast<int>(saveUs * 11 / 10))(rng);
+    exitOnce(delay);
     std::string now = ReadFileBytes(HISTORY_FILE);
     if (now == oldContent) ++sawOld;
     else if (now == newContent) ++sawNew;
-    else ADD_FAILURE() << "round " << round << ": hist.dat holds " << now.size() << " bytes, neither old ("
-                       << oldContent.size() << ") nor new (" << newContent.size() << ")";
+    else ADD_FAILURE() << "killed after " << delay << " us: hist.dat holds " << now.size()
+                       << " bytes, neither old (" << oldContent.size() << ") nor new (" << newContent.size() << ")";
     // The next run reads it whole.
     ResetHistoryState();
     ClearListCtrl(Panel(), HISTPANEL_LIST);

@@ -164,6 +164,7 @@ class PrintTest : public ViewerTest {
     LogEvent(LOG_STATUS, "Program started!", 0, 0);    // 12
     InsertListItem(Panel(), HISTPANEL_LIST, -1, "a second line without colour");
     UseFixedClock(MakeTime(2026, 7, 3, 9, 5, 7));
+    ShowHistoryPanel();  // a hidden window takes no input
   }
   const std::string kReport =
       "--------------------------------\n"

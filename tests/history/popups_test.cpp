@@ -69,7 +69,7 @@ class BannerTest : public HistoryTest {
 };
 
 TEST_F(BannerTest, ThirtyCharactersGiveA300PixelBannerCentredWithItsTextAt25) {
-  const std::string text = "Reading controller identity..";  // 30 characters
+  const std::string text = "Reading controller identity...";  // 30 characters
   ASSERT_EQ(text.size(), 30u);
   ShowStatusBanner(text.c_str());
   EXPECT_EQ(PanelAttr(ATTR_WIDTH), 300);
@@ -100,17 +100,27 @@ TEST_F(HistoryTest, BannerWithoutItsPanelDoesNothing) {
 }
 
 TEST_F(HistoryTest, DimmingAWindowDimsItsWholeMenuBar) {
-  int panel = NewPanel(0, "window", 0, 0, 100, 100);
+  // The main window with its menu bar; its callbacks are stand-ins here.
+  for (const char *name : {"AppTimer", "ChangeKnob", "UpArrowFineTune", "DnArrowFineTune", "Presets",
+                           "GoCB", "SettingsCB", "VersionCB", "QuitCB"})
+    RegisterCtrlCallback(name, [](int, int, int, void *, int, int) { return 0; });
+  for (const char *name : {"MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory", "MenuEnableDebug",
+                           "DisplayHelpTopics", "MenuAbout"})
+    RegisterMenuCallback(name, [](int, int, void *, int) {});
+  int panel = LoadPanel(0, "launchexe.uir", MAINPANEL);
   ASSERT_GT(panel, 0);
-  int bar = NewMenuBarForTest(panel);
+  int bar = GetPanelMenuBar(panel);
+  ASSERT_GT(bar, 0);
   auto dimmed = [&] {
     int p = -1, m = -1;
     GetPanelAttribute(panel, ATTR_DIMMED, &p);
     GetMenuBarAttribute(bar, 0, ATTR_DIMMED, &m);
     return std::to_string(p) + std::to_string(m);
   };
+  EXPECT_EQ(dimmed(), "00");
   DimmAppWindow(panel, bar);
   EXPECT_EQ(dimmed(), "11");
+  EXPECT_EQ(headless::ChooseMenuItem(bar, MAINMENU_VIEW_HISTORY) < 0, true);
   UnDimmAppWindow(panel, bar);
   EXPECT_EQ(dimmed(), "00");
 }

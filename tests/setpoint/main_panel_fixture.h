@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/headless/headless.h"
 #include "runtime/ui/model_access.h"
@@ -44,11 +45,14 @@ class MainPanelTest : public ::testing::Test {
     panel = LoadPanel(0, "launchexe.uir", MAINPANEL);
     ASSERT_GT(panel, 0) << GetUILErrorString(panel);
     appContext.mainPanel = panel;
+    // Operator input reaches only a panel on screen.
+    ASSERT_EQ(DisplayPanel(panel), 0);
   }
   void TearDown() override {
     ResetUserInterface();
     headless::Uninstall();
     ResetAppContext();
+    ResetHistoryState();
   }
 
   ui::ControlSnapshot Snap(int control) const {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "history.h"
+#include "history/histbuf.h"
 
 #include "setpoint/main_panel_fixture.h"
 #include "setpoint/units.h"
@@ -56,7 +60,7 @@ TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
       {"F whole down to 77", 0, 0, 78.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down at 77 stays", 0, 0, 77.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down, set value not rounded", 0, 0, 100.0f, MAINPANEL_FINE_DOWN, 99.0f,
-       static_cast<float>((99.0 - 32.0) / 1.8)},
+       static_cast<float>((99.0 - 32.0) / 1.8)},   // about 37.2222
       {"F whole up clamped to 842", 0, 0, 841.5f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth up clamped to 842", 0, 1, 841.95f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth down clamped to 77", 0, 1, 77.05f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
@@ -70,7 +74,6 @@ TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
     EXPECT_FLOAT_EQ(KnobValue(), c.shown);
     EXPECT_FLOAT_EQ(appContext.setValue.load(), c.setValue);
   }
-  EXPECT_NEAR(appContext.setValue.load(), 37.2222, 1e-3) << "last case: 99 °F";
 }
 
 TEST_F(SetPointEntryTest, ArrowsActOnCommitOnly) {
@@ -162,6 +165,7 @@ TEST_F(SetPointEntryTest, PresetsByLabelInTheDisplayUnit) {
       {1, MAINPANEL_PRESET_10, 450, 450}, {0, MAINPANEL_PRESET_1, 113, 45},
       {0, MAINPANEL_PRESET_6, 518, 270},  {0, MAINPANEL_PRESET_10, 842, 450},
   };
+  const int beeps = headless::BeepCount();
   for (const PresetCase &c : cases) {
     SCOPED_TRACE(testing::Message() << "button " << c.button << " celsius=" << int(c.celsius));
     UseUnit(c.celsius, 1);
@@ -171,6 +175,7 @@ TEST_F(SetPointEntryTest, PresetsByLabelInTheDisplayUnit) {
     EXPECT_EQ(appContext.setValue.load(), c.setValue);
   }
   EXPECT_TRUE(headless::Popups().empty());
+  EXPECT_EQ(headless::BeepCount(), beeps);
 }
 
 TEST_F(SetPointEntryTest, ButtonIsToldByItsLabelNotByItsId) {
@@ -182,6 +187,16 @@ TEST_F(SetPointEntryTest, ButtonIsToldByItsLabelNotByItsId) {
 }
 
 TEST_F(SetPointEntryTest, LabelOfTheOtherUnitIsAnErrorAndChangesNothing) {
+  // The history viewer, so that the error entry has a list to go into.
+  for (const char *name : {"MsgBoxEvents", "StatusCenterTimer", "EraseHistory", "FindInHistory",
+                           "PrintHistory", "ShowCommTrace", "HideHistory"})
+    RegisterCtrlCallback(name, testing_support::IgnoreCtrlEvent);
+  ResetHistoryState();
+  appContext.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
+  ASSERT_GT(appContext.historyPanel, 0);
+  char errorEntry[HISTORY_ENTRY_SIZE];
+  FormatHistoryEntry(errorEntry, LOG_ERROR, "Preset selection unknown error", 0, nullptr);
+
   struct Case {
     unsigned char celsius;
     const char *label;
@@ -205,6 +220,9 @@ TEST_F(SetPointEntryTest, LabelOfTheOtherUnitIsAnErrorAndChangesNothing) {
     EXPECT_EQ(popups[0].request.title, "ERROR");
     EXPECT_EQ(popups[0].request.message, "Preset selection unknown error");
     EXPECT_EQ(headless::BeepCount(), beeps + 1);
+    const std::vector<std::string> history = HistoryLabels();
+    ASSERT_FALSE(history.empty());
+    EXPECT_TRUE(history.back().ends_with(errorEntry)) << history.back();
     EXPECT_EQ(appContext.setValue.load(), 60.0f);
     EXPECT_EQ(EntryValue(), 140.0f);
     EXPECT_EQ(KnobValue(), 140.0f);

@@ -1274,6 +1274,78 @@ MenuBar *FindMenuBarLocked(int bar) {
 
 }  // namespace
 
+namespace {
+
+int NextMenuIdLocked(const MenuBar &bar) {
+  int id = 0;
+  for (auto &menu : bar.menus) {
+    id = std::max(id, menu.id);
+    for (auto &item : menu.items) id = std::max(id, item.id);
+  }
+  return id + 1;
+}
+
+}  // namespace
+
+int NewMenuBar(int panel) {
+  auto lock = Lock();
+  Panel *p = FindPanelLocked(panel);
+  if (!p) return UIE_INVALID_PANEL;
+  if (p->menuBar) return UIE_INVALID_MENU;
+  auto bar = std::make_unique<MenuBar>();
+  bar->handle = M().nextMenuBar++;
+  bar->panel = panel;
+  p->menuBar = bar->handle;
+  const int handle = bar->handle;
+  M().menuBars.emplace(handle, std::move(bar));
+  MarkPanelLocked(panel);
+  return handle;
+}
+
+int NewMenu(int menuBar, const char *label, int beforeMenu) {
+  auto lock = Lock();
+  MenuBar *bar = FindMenuBarLocked(menuBar);
+  if (!bar) return UIE_INVALID_MENU;
+  Menu menu;
+  menu.id = NextMenuIdLocked(*bar);
+  menu.label = label ? label : "";
+  auto at = bar->menus.end();
+  if (beforeMenu != -1) {
+    at = std::find_if(bar->menus.begin(), bar->menus.end(),
+                      [&](const Menu &m) { return m.id == beforeMenu; });
+    if (at == bar->menus.end()) return UIE_INVALID_MENU;
+  }
+  const int id = menu.id;
+  bar->menus.insert(at, std::move(menu));
+  MarkPanelLocked(bar->panel);
+  return id;
+}
+
+int NewMenuItem(int menuBar, int menu, const char *label, int beforeItem, int shortcutKey,
+                MenuCallbackPtr callback, void *) {
+  auto lock = Lock();
+  MenuBar *bar = FindMenuBarLocked(menuBar);
+  if (!bar) return UIE_INVALID_MENU;
+  auto m = std::find_if(bar->menus.begin(), bar->menus.end(),
+                        [&](const Menu &x) { return x.id == menu; });
+  if (m == bar->menus.end()) return UIE_INVALID_MENU;
+  MenuItem item;
+  item.id = NextMenuIdLocked(*bar);
+  item.label = label ? label : "";
+  item.shortcutKey = shortcutKey;
+  item.callback = callback;
+  auto at = m->items.end();
+  if (beforeItem != -1) {
+    at = std::find_if(m->items.begin(), m->items.end(),
+                      [&](const MenuItem &i) { return i.id == beforeItem; });
+    if (at == m->items.end()) return UIE_INVALID_MENU;
+  }
+  const int id = item.id;
+  m->items.insert(at, std::move(item));
+  MarkPanelLocked(bar->panel);
+  return id;
+}
+
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
   auto lock = Lock();
   MenuBar *bar = FindMenuBarLocked(menuBar);

@@ -259,6 +259,14 @@ int DeleteAxisItem(int panel, int control, int axis, int index, int count);  // 
 int GetNumAxisItems(int panel, int control, int axis, int *count);
 
 // ---- Menus ------------------------------------------------------------------------
+// Menu bars made at run time (resource panels bring theirs along). NewMenuBar
+// gives a panel an empty bar (a panel has at most one) and returns its
+// handle; NewMenu and NewMenuItem return the new menu's or item's id, which
+// is one above the highest id of the bar. before* -1: at the end.
+int NewMenuBar(int panel);
+int NewMenu(int menuBar, const char *label, int beforeMenu);
+int NewMenuItem(int menuBar, int menu, const char *label, int beforeItem, int shortcutKey,
+                MenuCallbackPtr callback, void *callbackData);
 // Item 0 addresses the whole bar (ATTR_DIMMED on item 0 dims every menu).
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value);
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int *value);

@@ -1,0 +1,235 @@
+#include "settings/settings_dialog.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/app_context.h"
+#include "controller/frames.h"
+#include "controller/serial_line.h"
+#include "history.h"
+#include "history/histbuf.h"
+#include "launchexe.h"
+#include "monitor/trend_chart.h"
+#include "runtime/rs232/rs232.h"
+#include "runtime/system/utility.h"
+#include "runtime/ui/userint.h"
+#include "setpoint/units.h"
+#include "ui/popups.h"
+
+namespace {
+
+const char kResourceFile[] = "launchexe.uir";
+
+// Each opening loads a fresh panel, so a cancelled edit leaves nothing behind.
+void OpenSettingsDialog() {
+  const int panel = LoadPanel(0, kResourceFile, MSPPANEL);
+  if (panel < 0) return;
+  appContext.settingsPanel = panel;
+
+  const AppSettings &s = appContext.settings;
+  SetCtrlVal(panel, MSPPANEL_COMPORT, static_cast<int>(s.comPort.load()));
+  SetCtrlVal(panel, MSPPANEL_SOUND, s.soundEnabled);
+  SetCtrlVal(panel, MSPPANEL_UNIT, static_cast<int>(s.celsius.load()));
+  SetCtrlVal(panel, MSPPANEL_DECIMAL, static_cast<int>(s.oneDecimal.load()));
+  SetCtrlVal(panel, MSPPANEL_TIMEBASE, static_cast<int>(s.chartTimeBase.load()));
+  SetCtrlVal(panel, MSPPANEL_AUTOSCALE, static_cast<int>(s.autoScale.load()));
+
+  const int dimLimits = s.autoScale.load() != 0 ? 1 : 0;
+  SetCtrlAttribute(panel, MSPPANEL_CHART_LOWER, ATTR_DIMMED, dimLimits);
+  SetCtrlAttribute(panel, MSPPANEL_CHART_UPPER, ATTR_DIMMED, dimLimits);
+
+  SetCtrlVal(panel, MSPPANEL_SHOWHISTORY, s.showHistory);
+  SetCtrlVal(panel, MSPPANEL_CHART_LOWER, appContext.chartLow.load());
+  SetCtrlVal(panel, MSPPANEL_CHART_UPPER, appContext.chartHigh.load());
+
+  InstallPopup(panel);
+}
+
+void CloseSettingsDialog(int panel) {
+  DiscardPanel(panel);
+  if (appContext.settingsPanel == panel) appContext.settingsPanel = 0;
+}
+
+void CheckChartLimits(int panel, const char *problem) {
+  float lower = 0, upper = 0;
+  GetCtrlVal(panel, MSPPANEL_CHART_LOWER, &lower);
+  GetCtrlVal(panel, MSPPANEL_CHART_UPPER, &upper);
+  if (upper > lower) {
+    appContext.settings.settingsInvalid = 0;
+  } else {
+    ShowMessage("PROBLEM", problem, 0, LOG_WARN);
+    appContext.settings.settingsInvalid = 1;
+  }
+}
+
+void LogInfo(const char *text) { LogEvent(LOG_INFO, text, 0, 0); }
+
+// The old port is closed and the new one opened under one hold of the port
+// lock: the monitoring worker never polls a port number that is not open.
+void ApplyComPort(unsigned char newPort) {
+  PortTransaction transaction;
+  CloseCom(appContext.settings.comPort.load());
+  appContext.settings.comPort = newPort;
+  char text[64];
+  std::snprintf(text, sizeof text, "Global COM port change to: COM%d", newPort);
+  LogInfo(text);
+  OpenControllerPort(newPort);  // reports its own failure
+}
+
+void ApplySound(int newSound) {
+  appContext.settings.soundEnabled = newSound;
+  const char *state = "ENABLED";
+  if (newSound != 1) {
+    StopPCSound();
+    state = "DISABLED";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "Global sound enable change: %s", state);
+  LogInfo(text);
+}
+
+// One controller write and its reply, whole under the port lock, so that the
+// monitoring worker's polls never fall between them. The send's own result is
+// not consulted: a failed write is reported by the serial layer and then
+// leaves no reply to wait for.
+int WriteToController(int command, int option) {
+  PortTransaction transaction;
+  SendControllerCommand(command, option);
+  return ReplyArrived();
+}
+
+void ApplyDecimalPoint(int newDecimal) {
+  if (!WriteToController(CMD_WRITE_DECIMAL_POINT, newDecimal)) return;
+  appContext.settings.oneDecimal = newDecimal;
+  char text[64];
+  std::snprintf(text, sizeof text, "Global decimal point change to: %d", newDecimal);
+  LogInfo(text);
+  SetDisplayPrecision(newDecimal != 0 ? 1 : 0);
+}
+
+void ApplyUnit(unsigned char newUnit) {
+  if (!WriteToController(CMD_WRITE_UNIT, newUnit)) return;
+  appContext.settings.celsius = newUnit;
+  const unsigned char celsius = newUnit != 0 ? 1 : 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "Global temperature unit change to: %s",
+                celsius ? "Celsius" : "Fahrenheit");
+  LogInfo(text);
+  SetUnitDisplay(celsius);
+  FitChartToValues(celsius);
+}
+
+void ApplyTimeBase(unsigned short newTimeBase) {
+  appContext.settings.chartTimeBase = newTimeBase;
+  // Divisions, points per screen and axis name, in that order; any value
+  // but 1, 10 or 60 is kept without touching the chart.
+  if (ApplyChartTimeBase(newTimeBase) != 0) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "Global chart time change to: %s",
+                ChartTimeBaseName(newTimeBase));
+  LogInfo(text);
+  BuildTimeAxis();
+}
+
+void ApplyManualRange() {
+  const float low = appContext.settings.chartLowSetting.load();
+  const float high = appContext.settings.chartHighSetting.load();
+  SetAxisScalingMode(appContext.mainPanel, MAINPANEL_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, low, high);
+  appContext.chartHigh = high;
+  appContext.chartLow = low;
+  LogInfo("AutoScale is OFF!");
+}
+
+}  // namespace
+
+int SettingsCB(int, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) OpenSettingsDialog();
+  return 0;
+}
+
+void MenuMsp430(int, int, void *, int) { OpenSettingsDialog(); }
+
+int MSP430OkCB(int panel, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  AppSettings &s = appContext.settings;
+
+  if (s.settingsInvalid != 0) {
+    ShowMessage("Settings", "Please review settings and correct if necessary!", 0, LOG_WARN);
+    return 0;
+  }
+
+  // The serial layer lets the user interface run events before each write;
+  // with the dialog's input blocked OK cannot be pressed a second time (nor
+  // the dialog closed) while the exchanges run.
+  SetInputMode(panel, -1, 0);
+  ProcessSystemEvents();
+
+  unsigned char newPort = 0, newUnit = 0;
+  int newSound = 0, newDecimal = 0;
+  unsigned short newTimeBase = 0;
+  GetCtrlVal(panel, MSPPANEL_COMPORT, &newPort);
+  GetCtrlVal(panel, MSPPANEL_SOUND, &newSound);
+  GetCtrlVal(panel, MSPPANEL_UNIT, &newUnit);
+  GetCtrlVal(panel, MSPPANEL_DECIMAL, &newDecimal);
+  GetCtrlVal(panel, MSPPANEL_TIMEBASE, &newTimeBase);
+
+  int autoScale = 0, showHistory = 0;
+  float lower = 0, upper = 0;
+  GetCtrlVal(panel, MSPPANEL_AUTOSCALE, &autoScale);
+  GetCtrlVal(panel, MSPPANEL_CHART_LOWER, &lower);
+  GetCtrlVal(panel, MSPPANEL_CHART_UPPER, &upper);
+  GetCtrlVal(panel, MSPPANEL_SHOWHISTORY, &showHistory);
+  s.autoScale = autoScale;
+  s.chartLowSetting = lower;
+  s.chartHighSetting = upper;
+  s.showHistory = showHistory;
+
+  if (newPort != s.comPort.load()) ApplyComPort(newPort);
+  if (newSound != s.soundEnabled) ApplySound(newSound);
+  // The decimal point goes to the controller before the unit.
+  if (newDecimal != s.oneDecimal.load()) ApplyDecimalPoint(newDecimal);
+  if (newUnit != s.celsius.load()) ApplyUnit(newUnit);
+  if (newTimeBase != s.chartTimeBase.load()) ApplyTimeBase(newTimeBase);
+  if (s.autoScale.load() == 0) ApplyManualRange();
+
+  if (s.showHistory != 0)
+    ShowHistoryPanel();
+  else
+    HidePanel(appContext.historyPanel);
+  HideStatusBanner();
+  CloseSettingsDialog(panel);
+  return 0;
+}
+
+int MSP430Cancel(int panel, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) CloseSettingsDialog(panel);
+  return 0;
+}
+
+int AutoScaleCheck(int panel, int control, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  int on = 0;
+  GetCtrlVal(panel, control, &on);
+  const int dim = on != 0 ? 1 : 0;
+  SetCtrlAttribute(panel, MSPPANEL_CHART_LOWER, ATTR_DIMMED, dim);
+  SetCtrlAttribute(panel, MSPPANEL_CHART_UPPER, ATTR_DIMMED, dim);
+  return 0;
+}
+
+int ChartLowerVal(int panel, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) CheckChartLimits(panel, "Lower value must be lower than the upper value!");
+  return 0;
+}
+
+int ChartUpperVal(int panel, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) CheckChartLimits(panel, "Upper value must be higher than the lower value!");
+  return 0;
+}
+
+int CentralHelp(int panel, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  std::string name;
+  if (GetPanelAttribute(panel, ATTR_CONSTANT_NAME, &name) < 0) return 0;
+  if (name == "MSPPANEL") SystemHelp(HELP_FILE, HELP_CONTEXT, SETTINGS_HELP_CONTEXT);
+  return 0;
+}

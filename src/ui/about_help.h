@@ -1,0 +1,43 @@
+// The main window's remaining commands: the About box, the help file, the
+// password-guarded unlock of the history viewer's debug control, and the
+// callbacks of the options panel that is never opened.
+#pragma once
+
+#define HELP_FILE "tr5120_prgmr.hlp"
+
+// About box: title, controller identity and software version, each line
+// centred across the box at its own row.
+void MenuAbout(int menuBar, int menuItem, void *callbackData, int panel);
+int VersionCB(int panel, int control, int event, void *callbackData, int eventData1,
+              int eventData2);
+int OkAbout(int panel, int control, int event, void *callbackData, int eventData1,
+            int eventData2);
+void ShowAboutBox();
+
+// Help > Help Topics: the contents of the help file.
+void DisplayHelpTopics(int menuBar, int menuItem, void *callbackData, int panel);
+
+// Debug > Enable Debug...: the password popup. The right password (see
+// ui/debug_password.h) dims the menu entry and enables the history viewer's
+// debug control until the program ends; a wrong one changes nothing.
+void MenuEnableDebug(int menuBar, int menuItem, void *callbackData, int panel);
+int PassOkCB(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+int PassCancelCB(int panel, int control, int event, void *callbackData, int eventData1,
+                 int eventData2);
+
+// The options panel (OP430PANEL) is never opened; its callbacks exist because
+// the resource file names them.
+int Op430OkCB(int panel, int control, int event, void *callbackData, int eventData1,
+              int eventData2);
+int Op430Cancel(int panel, int control, int event, void *callbackData, int eventData1,
+                int eventData2);
+void MenuOp430(int menuBar, int menuItem, void *callbackData, int panel);
+int BrowseCB(int panel, int control, int event, void *callbackData, int eventData1,
+             int eventData2);
+int ClrBrowseCB(int panel, int control, int event, void *callbackData, int eventData1,
+                int eventData2);
+int AdcComSelect(int panel, int control, int event, void *callbackData, int eventData1,
+                 int eventData2);
+int LedPro12CB(int panel, int control, int event, void *callbackData, int eventData1,
+               int eventData2);
