@@ -312,9 +312,9 @@ TEST_F(EventsTest, PostedCallsRunOnTheUserInterfaceThreadOnly) {
 std::atomic<int> endValue{-1};
 std::atomic<std::thread::id> endThread;
 int Worker(void *) {
-  // Virtual time: waits until the test has advanced the clock to 1 s,
-  // whenever this thread happened to start.
-  SyncWait(0.0, 1.0);
+  // Virtual time: waits until the test has advanced the clock to 30 s,
+  // whenever this thread happened to start (and far less than 30 real s).
+  SyncWait(0.0, 30.0);
   return 7;
 }
 void WorkerEnded(int, int, unsigned event, int value, void *) {
@@ -331,7 +331,7 @@ TEST_F(EventsTest, AWorkersEndNoticeArrivesOnTheUserInterfaceThread) {
                                                 THREAD_PRIORITY_LOWEST, WorkerEnded,
                                                 EVENT_TP_THREAD_FUNCTION_END, nullptr,
                                                 CmtGetCurrentThreadID(), &id));
-  headless::Advance(500ms);
+  headless::Advance(29500ms);
   EXPECT_FALSE(headless::WaitUntil([] { return endValue != -1; }, 100ms));  // still waiting
   headless::Advance(500ms);
   EXPECT_TRUE(headless::WaitUntil([] { return endValue != -1; }));

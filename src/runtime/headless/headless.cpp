@@ -22,9 +22,11 @@ namespace {
 
 // Virtual time. The user-interface thread moves it (Advance; a Delay on the
 // user-interface thread jumps it forward, as the wait would have taken that
-// long). Any other thread that sleeps waits until the virtual time has
-// reached its wake-up time, so a worker's one-second pause lasts exactly one
-// advanced second.
+// long). Any other thread that sleeps wakes when the virtual time has reached
+// its wake-up time, so a worker's one-second pause ends when the test has
+// advanced a second; but it never sleeps longer than the same time in real
+// seconds, so a worker's short pauses (10 ms before a serial write) keep
+// going in tests that never advance the clock.
 class VirtualClock : public rt::Clock {
  public:
   double now() override {
@@ -40,7 +42,8 @@ class VirtualClock : public rt::Clock {
       changed_.notify_all();
       return;
     }
-    changed_.wait(lock, [&] { return now_ >= until || released_; });
+    changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                      [&] { return now_ >= until || released_; });
   }
   void set(double t) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -3,8 +3,9 @@
 // timers and idle events then fire in order (a 0.5 s timer ticks exactly once
 // per 0.5 s advanced). A Delay on the user-interface thread moves the virtual
 // time forward at once (no events run during it); a sleep on any other thread
-// (a worker's Delay or SyncWait) lasts until the test has advanced the
-// virtual time that far, or until Uninstall. The test plays the operator: it commits controls,
+// (a worker's Delay or SyncWait) ends when the test has advanced the virtual
+// time that far, at Uninstall, or at the latest after the same time in real
+// seconds (so workers never hang on a clock nobody advances). The test plays the operator: it commits controls,
 // changes values, presses keys, chooses menu items and answers popups.
 #pragma once
 

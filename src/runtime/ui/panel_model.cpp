@@ -143,7 +143,7 @@ void ApplyKindDefaults(Control &c) {
       break;
     case CTRL_LIST_BOX: c.width = 300; c.height = 150; break;
     case CTRL_TEXT_MSG: c.textBgColor = VAL_TRANSPARENT; break;
-    case CTRL_PASSWORD: c.mask = "*"; [[fallthrough]];
+    case CTRL_PASSWORD: c.mask.assign(1, '*'); [[fallthrough]];
     default: c.width = 80; c.height = 20;
   }
   if (c.kind == CTRL_NUMERIC_DISPLAY || c.kind == CTRL_NUMERIC) c.maxValue = 100;
