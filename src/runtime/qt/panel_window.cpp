@@ -200,10 +200,10 @@ void PanelWindow::applyControl(int id) {
   if (!item) return;
   ui::ControlSnapshot cs;
   if (!ui::CopyControl(handle_, id, &cs)) return;
+  const int oldKey = item->snapshot().shortcutKey;
   item->apply(cs);
-  if (std::find(shortcutKeys_.begin(), shortcutKeys_.end(), cs.shortcutKey) == shortcutKeys_.end() &&
-      cs.shortcutKey != 0)
-    rebuildShortcuts();
+  // GO becomes STOP with another key: the window's keys follow.
+  if (cs.shortcutKey != oldKey) rebuildShortcuts();
 }
 
 void PanelWindow::applyMenuBar(const ui::MenuBarSnapshot &bar) {
