@@ -406,6 +406,17 @@ TEST_F(QtPanels, PasswordFieldMasksWithStarsAndLimitsLength) {
   PasswordCtrl_GetAttribute(pass, PASSPANEL_PASSWORD, ATTR_PASSWORD_VALUE, &typed);
   EXPECT_EQ(typed, "secret");
   qttest::Grab(fe->window(pass)).save(qttest::ArtefactDir() + "/panel_PASSPANEL_typed.png");
+
+  // Discarded while the operator is typing in it: the dying field reports
+  // nothing more to the model.
+  fe->window(pass)->activateWindow();
+  field->setFocus();
+  field->setText("abc");
+  DiscardPanel(pass);
+  fe->flushRedraws();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(fe->window(pass), nullptr);
 }
 
 TEST_F(QtPanels, APopupAskedForByAWorkerLeavesTheWindowsUsable) {

@@ -222,7 +222,18 @@ ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s, bool lab
 ControlItem::~ControlItem() {
   // Widgets may be on the stack of their own signal (a button whose callback
   // discarded the panel): delete them once control is back in the loop.
-  if (animationTimer_) animationTimer_->deleteLater();
+  // From here on the widget must not reach this (dying) item: a focused
+  // field that is hidden still says "editing finished".
+  if (widget_) widget_->blockSignals(true);
+  if (auto *knob = qobject_cast<KnobWidget *>(widget_.data())) knob->onValueChanged = nullptr;
+  if (auto *list = listBox()) {
+    list->onKey = nullptr;
+    list->onRowClicked = nullptr;
+  }
+  if (animationTimer_) {
+    animationTimer_->stop();
+    animationTimer_->deleteLater();
+  }
   if (label_) {
     label_->hide();
     label_->deleteLater();
