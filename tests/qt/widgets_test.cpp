@@ -234,7 +234,9 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
   };
-  write("index.html", "<html><body><h1>Contents</h1></body></html>");
+  write("index.html", "<html><body><h1>Contents</h1>"
+                      "<a href=\"about.html\" data-context=\"7\">About</a></body></html>");
+  write("about.html", "<html><body><h1>About the program</h1></body></html>");
   write("settings.html", "<html><body><h1>The Settings dialog</h1></body></html>");
   write("contexts.json", "{\"5\": \"settings.html\"}");
   qtfe::HelpViewer::SetHelpRoot(root.path());
@@ -247,6 +249,8 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
   EXPECT_TRUE(v->browser()->toPlainText().contains("Contents"));
   qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 5);
   EXPECT_TRUE(v->browser()->toPlainText().contains("The Settings dialog"));
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 7);   // only in the contents page's links
+  EXPECT_TRUE(v->browser()->toPlainText().contains("About the program"));
   qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 77);
   EXPECT_TRUE(v->browser()->toPlainText().contains("no topic with context number 77"));
   qtfe::QtSystemHelp("other.hlp", HELP_CONTENTS, 0);
