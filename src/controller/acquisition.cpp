@@ -1,0 +1,166 @@
+// Reading the controller's operating parameters (set value, process value,
+// decimal point, unit) and its identity (type, status, type detail).
+//
+// Runs on the user-interface thread (start-up, GO while offline) and on the
+// monitoring worker once a second. Every read is one whole transaction under
+// PortTransaction: the write, the reply and the copy of the data field out of
+// appContext.replyBuffer, so that a transaction of the other thread can never
+// replace the reply between our read and our parse. The lock is released
+// between reads, so the user-interface thread (the Settings dialog) gets the
+// port between two of the worker's reads, and never waits for a whole poll.
+#include "controller/acquisition.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app_context.h"
+#include "controller/frames.h"
+#include "controller/serial_line.h"
+#include "launchexe.h"
+#include "monitor/trend_chart.h"
+#include "runtime/system/utility.h"
+#include "runtime/ui/userint.h"
+#include "setpoint/units.h"
+#include "ui/popups.h"
+
+namespace {
+
+enum ReadResult {
+  READ_NOT_SENT = -1,   // the write failed: the caller gives up at once
+  READ_NO_DATA = 0,     // no usable reply: this parameter is skipped
+  READ_DATA = 1,        // `field` holds the data field
+};
+
+// The field of one read command: at most 7 characters and a terminator.
+struct Field {
+  char text[8];
+};
+
+// One read transaction. The data field is always taken from the same index,
+// by the command's width; a short reply thus gives the carriage return and
+// the 0xFF fill in its place, as the controller's own tools show it.
+ReadResult ReadParameter(int command, bool echoTest, Field *field) {
+  PortTransaction transaction;
+  if (!SendControllerCommand(command, 0)) return READ_NOT_SENT;
+  if (!ReplyArrived()) return READ_NO_DATA;
+  if (echoTest && !ReplyHasEcho(appContext.replyBuffer, ReadCommandText(command)))
+    return READ_NO_DATA;
+  CopyReplyField(appContext.replyBuffer, ReplyFieldWidth(command), field->text);
+  return READ_DATA;
+}
+
+// A zero-terminated copy that never writes past the destination.
+void CopyText(char *to, size_t size, const char *from) {
+  std::snprintf(to, size, "%s", from);
+}
+
+// The number in a set or process value field; a field without one gives 0.0
+// and still counts (the controller sent it).
+float NumberOf(const Field &field) {
+  return static_cast<float>(std::strtod(field.text, nullptr));
+}
+
+void ShowSetValue(float celsiusValue) {
+  const int panel = appContext.mainPanel;
+  const double shown = CelsiusToDisplay(celsiusValue, appContext.settings.celsius.load());
+  SetCtrlVal(panel, MAINPANEL_SV_GAUGE, shown);
+  SetCtrlVal(panel, MAINPANEL_SV_DISPLAY, shown);
+  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, shown);
+  SetCtrlVal(panel, MAINPANEL_SV_KNOB, shown);
+}
+
+void ShowProcessValue(float celsiusValue) {
+  const int panel = appContext.mainPanel;
+  const double shown = CelsiusToDisplay(celsiusValue, appContext.settings.celsius.load());
+  SetCtrlVal(panel, MAINPANEL_PV_GAUGE, shown);
+  SetCtrlVal(panel, MAINPANEL_PV_DISPLAY, shown);
+}
+
+// Reads of a two-character mode: 1 when counted. The flag changes, and the
+// panel is restyled, only when the controller reports another mode than the
+// one in force, so the panel is restyled once per actual change.
+template <typename Flag, typename Restyle>
+int ApplyMode(const Field &field, const char *offText, const char *onText, Flag &flag,
+              Restyle restyle) {
+  int wanted;
+  if (std::strcmp(field.text, onText) == 0)
+    wanted = 1;
+  else if (std::strcmp(field.text, offText) == 0)
+    wanted = 0;
+  else
+    return 0;
+  if ((flag.load() != 0) != (wanted != 0)) {
+    flag.store(static_cast<typename Flag::value_type>(wanted));
+    restyle(static_cast<unsigned char>(wanted));
+  }
+  return 1;
+}
+
+}  // namespace
+
+int AcquireControllerParameters() {
+  AppContext &c = appContext;
+  int count = 0;
+  Field field;
+
+  ReadResult r = ReadParameter(CMD_READ_SET_VALUE, true, &field);
+  if (r == READ_NOT_SENT) return count;
+  if (r == READ_DATA) {
+    const float value = NumberOf(field);
+    c.setValue = value;
+    ShowSetValue(value);
+    ++count;
+  }
+
+  r = ReadParameter(CMD_READ_PROCESS_VALUE, true, &field);
+  if (r == READ_NOT_SENT) return count;
+  if (r == READ_DATA) {
+    const float value = NumberOf(field);
+    c.processValue = value;
+    ShowProcessValue(value);
+    ++count;
+  }
+
+  r = ReadParameter(CMD_READ_DECIMAL_POINT, true, &field);
+  if (r == READ_NOT_SENT) return count;
+  if (r == READ_DATA)
+    count += ApplyMode(field, "00", "01", c.settings.oneDecimal, SetDisplayPrecision);
+
+  r = ReadParameter(CMD_READ_UNIT, true, &field);
+  if (r == READ_NOT_SENT) return count;
+  // Unit texts: "02" is Celsius, "01" Fahrenheit.
+  if (r == READ_DATA) count += ApplyMode(field, "01", "02", c.settings.celsius, SetUnitDisplay);
+
+  // The unit command was written: the chart's range follows, whether or not
+  // its reply was good. The first time it is fitted, afterwards only widened.
+  const unsigned char celsius = c.settings.celsius.load();
+  if (c.firstAcquisition.load()) {
+    FitChartToValues(celsius);
+    c.firstAcquisition = 0;
+  } else {
+    GrowChartIfNeeded(celsius);
+  }
+  return count;
+}
+
+void QueryControllerIdentity() {
+  AppContext &c = appContext;
+  Field type, status, detail;
+
+  // No echo test here: what arrived is shown as it is.
+  if (ReadParameter(CMD_READ_CONTROLLER_TYPE, false, &type) != READ_DATA) return;
+  if (ReadParameter(CMD_READ_STATUS, false, &status) != READ_DATA) return;
+
+  char banner[64];
+  std::snprintf(banner, sizeof banner, "_controller type: %s _status: %s", type.text,
+                status.text);
+  CopyText(c.controllerType, sizeof c.controllerType, type.text);
+
+  ShowStatusBanner(banner);
+  Delay(2.0);
+  HideStatusBanner();
+
+  if (ReadParameter(CMD_READ_TYPE_DETAIL, false, &detail) != READ_DATA) return;
+  CopyText(c.controllerTypeDetail, sizeof c.controllerTypeDetail, detail.text);
+}

@@ -1,0 +1,327 @@
+// The start-up query, GO/STOP in its three states and the polling worker,
+// against the simulated controller, with virtual time for the main timer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "controller/acquisition.h"
+#include "monitor_fixture.h"
+
+namespace monitor_test {
+namespace {
+
+const char kIncomplete[] = "Could not retrieve some or all of the parameters.";
+
+TEST_F(MonitorTest, StartUpReadsParametersAndIdentityAndBecomesReady) {
+  sim::ControllerState s = sim_.state();
+  s.setValue = 100.0;
+  s.processValue = 25.5;
+  sim_.setState(s);
+  sim_.clearReceivedFrames();
+  const double before = headless::Now();
+
+  InitialControllerQuery();
+
+  AppContext &c = appContext;
+  EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+  // Four parameters, then type, status and (after the banner) the detail.
+  EXPECT_EQ(sim_.receivedFrames(),
+            (std::vector<std::string>{"$0101R09C5\r", "$0101R05C1\r", "$0101RB6E0\r",
+                                      "$0101RB9E3\r", "$0101R01B7\r", "$0101R04C0\r",
+                                      "$0101R02B8\r"}));
+  EXPECT_FLOAT_EQ(c.setValue.load(), 100.0f);
+  EXPECT_FLOAT_EQ(c.processValue.load(), 25.5f);
+  for (int id : {MAINPANEL_SV_GAUGE, MAINPANEL_SV_DISPLAY, MAINPANEL_SV_ENTRY, MAINPANEL_SV_KNOB})
+    EXPECT_DOUBLE_EQ(Value(id), 100.0) << "control " << id;
+  for (int id : {MAINPANEL_PV_GAUGE, MAINPANEL_PV_DISPLAY})
+    EXPECT_DOUBLE_EQ(Value(id), 25.5) << "control " << id;
+  EXPECT_STREQ(c.controllerType, "TR5120A");
+  EXPECT_STREQ(c.controllerTypeDetail, "K-TC01");
+  // The banner was up for the two seconds the user-interface thread waited.
+  EXPECT_GE(headless::Now() - before, 2.0);
+  EXPECT_EQ(Text(c.statusPanel, STATUSPANEL_TEXT), "_controller type: TR5120A _status: OK");
+  int visible = 1;
+  GetPanelAttribute(c.statusPanel, ATTR_VISIBLE, &visible);
+  EXPECT_EQ(visible, 0);
+
+  ExpectGoLook();
+  EXPECT_EQ(c.blinkFlags.load() & BLINK_GO_BUTTON, 0);
+  EXPECT_EQ(Attribute(MAINPANEL_GO, ATTR_CMD_BUTTON_COLOR), 0xC0C0C0);
+  EXPECT_EQ(c.firstAcquisition.load(), 0);
+  EXPECT_TRUE(headless::Popups().empty()) << PopupLines()[0];
+}
+
+TEST_F(MonitorTest, IncompleteStartUpStaysOfflineWithWarningAndBlinkingGo) {
+  struct Case {
+    const char *name;
+    bool portClosed;       // the write fails: nothing is sent at all
+    sim::FaultKind fault;  // else: the controller answers with this fault
+  };
+  const Case cases[] = {
+      {"odd unit and decimal-point texts", false, sim::FaultKind::OddText},
+      {"wrong echo", false, sim::FaultKind::WrongEcho},
+      {"port not open", true, sim::FaultKind::None},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    AppContext &c = appContext;
+    c.firstAcquisition = 1;
+    headless::ClearPopups();
+    ClearHistoryEntries();
+    if (k.portClosed) CloseCom(kPort);
+    Fault(k.fault, "03");
+    sim_.clearReceivedFrames();
+
+    InitialControllerQuery();
+
+    EXPECT_EQ(c.monitorState.load(), MONITOR_OFFLINE);
+    const auto popups = headless::Popups();
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups.back().request.title, "WARNING");
+    EXPECT_EQ(popups.back().request.message, kIncomplete);
+    EXPECT_TRUE(HistoryHas(kIncomplete));
+    // The GO button keeps blinking; GO and buttons 43 to 45 stay usable.
+    EXPECT_NE(c.blinkFlags.load() & BLINK_GO_BUTTON, 0);
+    for (int id : {MAINPANEL_GO, MAINPANEL_BUTTON_43, MAINPANEL_BUTTON_44, MAINPANEL_BUTTON_45})
+      EXPECT_FALSE(Dimmed(id)) << "control " << id;
+    for (int id : {MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP, MAINPANEL_PRESET_1})
+      EXPECT_TRUE(Dimmed(id)) << "control " << id;
+    // No identity query after an incomplete acquisition.
+    EXPECT_EQ(FramesWith("0101R01"), 0u);
+    if (k.portClosed) {
+      EXPECT_TRUE(sim_.receivedFrames().empty());
+      EXPECT_EQ(c.firstAcquisition.load(), 1);  // the chart step never ran
+      ASSERT_EQ(OpenControllerPort(kPort), 0);
+    } else {
+      EXPECT_EQ(FramesWith("0101RB9"), 1u);
+      EXPECT_EQ(c.firstAcquisition.load(), 0);  // the unit command was written
+    }
+    sim_.clearFault();
+  }
+}
+
+TEST_F(MonitorTest, GoWhileOfflineRetriesUntilTheControllerAnswers) {
+  AppContext &c = appContext;
+  Fault(sim::FaultKind::OddText, "03");
+  InitialControllerQuery();
+  ASSERT_EQ(c.monitorState.load(), MONITOR_OFFLINE);
+
+  // Still odd: an error this time, still offline and blinking.
+  headless::ClearPopups();
+  ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);
+  EXPECT_EQ(c.monitorState.load(), MONITOR_OFFLINE);
+  EXPECT_EQ(PopupLines(), (std::vector<std::string>{std::string("ERROR/") + kIncomplete}));
+  EXPECT_NE(c.blinkFlags.load() & BLINK_GO_BUTTON, 0);
+  EXPECT_FALSE(Dimmed(MAINPANEL_GO));
+
+  // The controller answers now: the GO key reaches MONITOR_READY.
+  sim_.clearFault();
+  headless::ClearPopups();
+  ASSERT_EQ(headless::PressShortcut(c.mainPanel, 262215), 0);
+  EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+  EXPECT_STREQ(c.controllerType, "TR5120A");
+  ExpectGoLook();
+  EXPECT_EQ(c.blinkFlags.load() & BLINK_GO_BUTTON, 0);
+  EXPECT_EQ(Attribute(MAINPANEL_GO, ATTR_CMD_BUTTON_COLOR), 0xC0C0C0);
+  EXPECT_TRUE(headless::Popups().empty());
+  // Nothing was written to the controller on the way.
+  EXPECT_EQ(FramesWith("W09"), 0u);
+}
+
+TEST_F(MonitorTest, GoWritesTheSetValueMonitorsAndStopEndsTheWorker) {
+  AppContext &c = appContext;
+  // The controller shows °F; its set value is 100 °C.
+  sim::ControllerState s = sim_.state();
+  s.setValue = 100.0;
+  s.processValue = 25.0;
+  s.celsius = false;
+  sim_.setState(s);
+  StartUp();
+  ASSERT_EQ(c.settings.celsius.load(), 0);
+  sim_.clearReceivedFrames();
+
+  StartMonitoring();
+  ASSERT_FALSE(sim_.receivedFrames().empty());
+  EXPECT_EQ(sim_.receivedFrames()[0], "$0101W090100.0G1\r");
+  EXPECT_TRUE(HistoryHas("Monitoring started, Set Value: 100.0 Process Value: 25.0 celsius"));
+  EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_DISPLAY), 212.0);
+  EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_GAUGE), 212.0);
+  ExpectStopLook();
+
+  // The worker polls and the timer plots, once a second of virtual time.
+  ASSERT_TRUE(AdvanceUntil([&] { return FramesWith("0101RB9") >= 3 && c.plotCount.load() >= 2; }));
+  EXPECT_EQ(c.monitorState.load(), MONITOR_RUNNING);
+
+  // STOP by its key: state, chart and counters at once; the look waits for the worker.
+  ASSERT_EQ(headless::PressShortcut(c.mainPanel, 262227), 0);
+  EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+  EXPECT_EQ(c.plotCount.load(), 0);
+  EXPECT_EQ(c.axisRollCount.load(), 0);
+  EXPECT_EQ(c.blinkFlags.load() & BLINK_WRAP_INDICATOR, 0);
+  EXPECT_EQ(Attribute(MAINPANEL_WRAP_INDICATOR, ATTR_VISIBLE), 0);
+  if (MonitorWorkerActive()) {
+    ExpectStopLook();
+    // A press before the worker has ended writes nothing and starts no second worker.
+    const size_t writes = FramesWith("W09");
+    ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);
+    EXPECT_EQ(FramesWith("W09"), writes);
+    EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+    EXPECT_LE(CmtActiveThreadPoolFunctions(), 1);
+  }
+  ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
+  EXPECT_TRUE(HistoryHas("Monitoring stopped!"));
+  ExpectGoLook();
+  EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+  EXPECT_TRUE(headless::Popups().empty()) << PopupLines()[0];
+
+  // No poll after the end.
+  const size_t polls = FramesWith("0101R09");
+  headless::Advance(std::chrono::milliseconds(3000));
+  EXPECT_EQ(FramesWith("0101R09"), polls);
+}
+
+TEST_F(MonitorTest, GoWithoutAnAnswerToTheWriteChangesNothing) {
+  AppContext &c = appContext;
+  StartUp();
+  // Five stray bytes: no "%" where the reply must start.
+  sim::Fault f;
+  f.kind = sim::FaultKind::StrayBytes;
+  f.count = 5;
+  sim_.setFault(f);
+  ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);
+  EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+  EXPECT_FALSE(MonitorWorkerActive());
+  ExpectGoLook();
+  EXPECT_FALSE(HistoryHas("Monitoring started"));
+  // Only the serial line's own error was shown.
+  const auto popups = headless::Popups();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].request.title, "ERROR");
+}
+
+TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
+  struct Case {
+    const char *name;
+    sim::FaultKind fault;
+    int count;
+    size_t serialPopups;  // popups of the serial line, shown for the worker
+  };
+  const Case cases[] = {
+      {"wrong echo", sim::FaultKind::WrongEcho, 0, 0},
+      {"empty reply", sim::FaultKind::EmptyReply, 0, 0},
+      {"stray bytes before the reply", sim::FaultKind::StrayBytes, 5, 4},
+  };
+  AppContext &c = appContext;
+  StartUp();
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    headless::ClearPopups();
+    StartMonitoring();
+    ASSERT_TRUE(AdvanceUntil([&] { return c.plotCount.load() >= 3; }));
+
+    sim::Fault f;
+    f.kind = k.fault;
+    f.count = k.count;
+    sim_.setFault(f);
+    ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
+    const int points = c.plotCount.load();
+    EXPECT_GE(points, 3);
+
+    const auto popups = PopupLines();
+    ASSERT_EQ(popups.size(), k.serialPopups + 1);
+    EXPECT_EQ(popups.back(),
+              "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
+    EXPECT_TRUE(HistoryHas("Monitoring stopped!"));
+    EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+    ExpectGoLook();
+    // The chart keeps its points, and nothing is plotted any more.
+    headless::Advance(std::chrono::milliseconds(3000));
+    EXPECT_EQ(c.plotCount.load(), points);
+    sim_.clearFault();
+  }
+}
+
+TEST_F(MonitorTest, UnitChangeReportedDuringMonitoringRestylesThePanelOnce) {
+  AppContext &c = appContext;
+  StartUp();
+  const std::string titleC = Text(c.mainPanel, MAINPANEL_PRESET_TITLE);
+  StartMonitoring();
+
+  sim::ControllerState s = sim_.state();
+  s.celsius = false;
+  sim_.setState(s);
+  ASSERT_TRUE(AdvanceUntil([&] { return c.settings.celsius.load() == 0; }));
+  ASSERT_TRUE(AdvanceUntil([&] { return Text(c.mainPanel, MAINPANEL_PRESET_TITLE) != titleC; }));
+  EXPECT_TRUE(Attribute(MAINPANEL_UNIT_F_2, ATTR_VISIBLE));
+
+  // A mark on a control the restyle rewrites: later polls that report the
+  // same unit must leave it alone.
+  SetCtrlVal(c.mainPanel, MAINPANEL_PRESET_TITLE, "marked");
+  const size_t unitReads = FramesWith("0101RB9");
+  ASSERT_TRUE(AdvanceUntil([&] { return FramesWith("0101RB9") >= unitReads + 3; }));
+  EXPECT_EQ(Text(c.mainPanel, MAINPANEL_PRESET_TITLE), "marked");
+  EXPECT_EQ(c.settings.celsius.load(), 0);
+  EXPECT_NEAR(Value(MAINPANEL_SV_DISPLAY),
+              1.8 * static_cast<double>(c.setValue.load()) + 32.0, 1e-3);
+}
+
+TEST_F(MonitorTest, AcquisitionCountsWhatArrivedAndKeepsWhatDidNot) {
+  AppContext &c = appContext;
+  struct Case {
+    const char *name;
+    sim::FaultKind fault;
+    int times;       // frames the fault applies to, from the set-value read on
+    int expected;    // parameters counted
+    bool svStored;   // the set value (200 in the controller) reached appContext
+  };
+  const Case cases[] = {
+      {"all good", sim::FaultKind::None, -1, 4, true},
+      {"no reply to the set-value read", sim::FaultKind::EmptyReply, 1, 3, false},
+      {"wrong echo to the set-value read", sim::FaultKind::WrongEcho, 1, 3, false},
+      {"odd unit and decimal-point texts", sim::FaultKind::OddText, -1, 2, true},
+  };
+  sim::ControllerState s = sim_.state();
+  s.setValue = 200.0;
+  sim_.setState(s);
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    c.setValue = 50.0f;
+    SetCtrlVal(c.mainPanel, MAINPANEL_SV_DISPLAY, 50.0);
+    Fault(k.fault, "03", k.times);
+    EXPECT_EQ(AcquireControllerParameters(), k.expected);
+    const double sv = k.svStored ? 200.0 : 50.0;
+    EXPECT_FLOAT_EQ(c.setValue.load(), static_cast<float>(sv));
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_DISPLAY), sv);
+    EXPECT_EQ(c.settings.celsius.load(), 1);
+    sim_.clearFault();
+  }
+}
+
+TEST_F(MonitorTest, IdentityTextsStayWithinTheirFields) {
+  AppContext &c = appContext;
+  // A short type reply: the carriage return and the fill bytes take the
+  // missing characters' places, as far as the type field reaches.
+  sim::Fault f;
+  f.kind = sim::FaultKind::ShortReply;
+  f.count = 3;
+  f.times = 1;
+  sim_.setFault(f);
+  QueryControllerIdentity();
+  EXPECT_EQ(std::string(c.controllerType), std::string("TR5\r\xFF\xFF\xFF"));
+  EXPECT_EQ(Text(c.statusPanel, STATUSPANEL_TEXT),
+            std::string("_controller type: TR5\r\xFF\xFF\xFF _status: OK"));
+  EXPECT_STREQ(c.controllerTypeDetail, "K-TC01");
+
+  // No usable reply: nothing stored, no banner, no further reads.
+  std::memcpy(c.controllerType, "keep", 5);
+  SetCtrlVal(c.statusPanel, STATUSPANEL_TEXT, "none");
+  sim_.clearReceivedFrames();
+  Fault(sim::FaultKind::EmptyReply);
+  QueryControllerIdentity();
+  EXPECT_STREQ(c.controllerType, "keep");
+  EXPECT_EQ(Text(c.statusPanel, STATUSPANEL_TEXT), "none");
+  EXPECT_EQ(sim_.receivedFrames(), (std::vector<std::string>{"$0101R01B7\r"}));
+}
+
+}  // namespace
+}  // namespace monitor_test

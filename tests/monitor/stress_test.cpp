@@ -1,0 +1,117 @@
+// The worker and the user-interface thread on one port: transactions never
+// interleave on the line and never deadlock, also while the worker waits for
+// a serial error popup that only the user-interface thread can show.
+// Meant to run clean under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "controller/acquisition.h"
+#include "monitor_fixture.h"
+
+namespace monitor_test {
+namespace {
+
+// One read as the Settings dialog makes its transactions; the reply text up
+// to the carriage return, or "" when none arrived.
+std::string ReadOnUiThread(int command) {
+  PortTransaction transaction;
+  if (!SendControllerCommand(command, 0)) return "<not sent>";
+  if (!ReplyArrived()) return "";
+  const unsigned char *b = appContext.replyBuffer;
+  const void *cr = std::memchr(b, '\r', REPLY_BUFFER_SIZE);
+  return std::string(reinterpret_cast<const char *>(b),
+                     cr ? static_cast<const unsigned char *>(cr) - b : REPLY_BUFFER_SIZE);
+}
+
+// The operator, as the user-interface thread's event processing meets it:
+// a posted call that comes back until the held popup has waited a while,
+// then answers it.
+struct Operator {
+  int visits = 0;
+  int answerAfter = 20;
+  bool answered = false;
+};
+Operator theOperator;
+
+void OperatorVisit(void *) {
+  ++theOperator.visits;
+  if (headless::PendingPopupCount() > 0 && theOperator.visits >= theOperator.answerAfter) {
+    headless::AnswerPendingPopup(1);
+    theOperator.answered = true;
+    return;
+  }
+  PostDeferredCall(OperatorVisit, nullptr);
+}
+
+TEST_F(MonitorTest, WorkerAndUserInterfaceThreadShareThePortWithoutInterleaving) {
+  AppContext &c = appContext;
+  StartUp();
+  sim_.clearReceivedFrames();
+  StartMonitoring();
+
+  // Phase 1: the worker polls while the user-interface thread reads too.
+  struct Read {
+    int command;
+    const char *expected;
+  };
+  const Read reads[] = {
+      {CMD_READ_UNIT, "0101RB902"},
+      {CMD_READ_DECIMAL_POINT, "0101RB601"},
+      {CMD_READ_CONTROLLER_TYPE, "0101R01TR5120A"},
+      {CMD_READ_STATUS, "0101R04OK"},
+  };
+  for (int round = 0; round < 15; ++round) {
+    for (const auto &r : reads) EXPECT_EQ(ReadOnUiThread(r.command), r.expected);
+    headless::Advance(std::chrono::milliseconds(250));
+  }
+  ASSERT_TRUE(AdvanceUntil([&] { return FramesWith("0101R09") >= 4; }));
+  EXPECT_EQ(c.monitorState.load(), MONITOR_RUNNING);
+  EXPECT_TRUE(headless::Popups().empty());
+
+  // Phase 2: an error on the worker's line; its popup stays open.
+  headless::HoldPopupsFromOtherThreads(true);
+  sim::Fault f;
+  f.kind = sim::FaultKind::StrayBytes;  // no "%" where the reply must start
+  f.count = 5;
+  f.times = 1;
+  sim_.setFault(f);
+  ASSERT_TRUE(AdvanceUntil([] { return headless::PendingPopupCount() > 0; }));
+  ASSERT_EQ(headless::Popups().size(), 1u);
+  EXPECT_NE(headless::Popups()[0].threadId, CmtGetCurrentThreadID());
+
+  // The user-interface thread needs the port meanwhile (the Settings dialog
+  // from the menu): it waits while processing events, the operator answers
+  // the popup, and both transactions complete.
+  theOperator = Operator{};
+  PostDeferredCall(OperatorVisit, nullptr);
+  EXPECT_EQ(ReadOnUiThread(CMD_READ_CONTROLLER_TYPE), "0101R01TR5120A");
+  EXPECT_TRUE(theOperator.answered);
+  EXPECT_GE(theOperator.visits, theOperator.answerAfter);
+  for (const auto &r : reads) EXPECT_EQ(ReadOnUiThread(r.command), r.expected);
+
+  // The worker's acquisition was incomplete: it ends, and says so.
+  ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
+  EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
+  EXPECT_EQ(PopupLines().back(),
+            "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
+
+  // Every frame the controller saw was whole: each one a known command frame.
+  const std::set<std::string> known = {"$0101R09C5\r", "$0101R05C1\r", "$0101RB6E0\r",
+                                       "$0101RB9E3\r", "$0101R01B7\r", "$0101R04C0\r",
+                                       "$0101R02B8\r"};
+  size_t writes = 0;
+  for (const auto &frame : sim_.receivedFrames()) {
+    if (frame.rfind("$0101W09", 0) == 0) {
+      ++writes;
+      continue;
+    }
+    EXPECT_TRUE(known.count(frame)) << "frame " << frame;
+  }
+  EXPECT_EQ(writes, 1u);
+}
+
+}  // namespace
+}  // namespace monitor_test
