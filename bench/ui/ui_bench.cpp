@@ -105,6 +105,39 @@ void BM_ListAtCapDropOldestAppendNewest(benchmark::State &state) {
 }
 BENCHMARK(BM_ListAtCapDropOldestAppendNewest)->Arg(0)->Arg(1)->UseRealTime();
 
+long timerCalls = 0;
+int CountingCallback(int, int, int, void *, int, int) {
+  ++timerCalls;
+  return 0;
+}
+
+// Virtual time for long runs: one hour of the program's 0.5 s timer and its
+// 25 ms idle events (151,200 callbacks) in one Advance.
+void BM_AdvanceOneVirtualHour(benchmark::State &state) {
+  ResetUserInterface();
+  headless::Install();
+  const int panel = NewPanel(0, "bench", 0, 0, 100, 100);
+  const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
+  long calls = 0;
+  timerCalls = 0;
+  SetCtrlAttribute(panel, timer, ATTR_CALLBACK_FUNCTION_POINTER, CountingCallback);
+  SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.5);
+  SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+  InstallMainCallback(
+      [](int, int, int, void *data, int, int) {
+        ++*static_cast<long *>(data);
+        return 0;
+      },
+      &calls, 1);
+  SetIdleEventRate(25);
+  for (auto _ : state) headless::Advance(std::chrono::hours(1));
+  state.counters["callbacks/hour"] =
+      static_cast<double>(calls + timerCalls) / static_cast<double>(state.iterations());
+  headless::Uninstall();
+  ResetUserInterface();
+}
+BENCHMARK(BM_AdvanceOneVirtualHour)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -202,10 +202,9 @@ FrontEnd *CurrentFrontEnd() { return frontEnd.load(); }
 double NextDueTime() {
   auto lock = Lock();
   double next = NextIdleLocked();
-  for (int h : PanelHandlesLocked()) {
-    Panel *p = FindPanelLocked(h);
-    for (auto &[id, c] : p->controls)
-      if (c->kind == CTRL_TIMER && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
+  for (auto [panel, control] : TimersLocked()) {
+    Control *c = FindControlLocked(panel, control);
+    if (c && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
   }
   return next;
 }
@@ -223,17 +222,14 @@ int DispatchDue(double t) {
       auto lock = Lock();
       double best = kInf;
       Control *bestCtrl = nullptr;
-      for (int h : PanelHandlesLocked()) {
-        Panel *p = FindPanelLocked(h);
-        for (int id : p->order) {
-          Control *c = p->controls[id].get();
-          if (c->kind != CTRL_TIMER || !c->enabled || !(c->interval > 0)) continue;
-          if (c->nextDue <= t + kDueSlack && c->nextDue < best) {
-            best = c->nextDue;
-            bestCtrl = c;
-            panel = h;
-            control = id;
-          }
+      for (auto [h, id] : TimersLocked()) {
+        Control *c = FindControlLocked(h, id);
+        if (!c || !c->enabled || !(c->interval > 0)) continue;
+        if (c->nextDue <= t + kDueSlack && c->nextDue < best) {
+          best = c->nextDue;
+          bestCtrl = c;
+          panel = h;
+          control = id;
         }
       }
       const double idleDue = NextIdleLocked();
@@ -337,7 +333,7 @@ int UserCommit(int panel, int control) {
     auto lock = Lock();
     Control *c = nullptr;
     if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
-    if (c->kind == CTRL_LIST_BOX || c->kind == CTRL_LED) return UIE_INPUT_REFUSED;
+    if (c->kind == CTRL_LED) return UIE_INPUT_REFUSED;
   }
   CallControl(panel, control, EVENT_COMMIT, 0, 0);
   return 0;
@@ -565,12 +561,12 @@ int RunUserInterface() {
     uiThread.store(std::this_thread::get_id());
     rt::SetUiThreadPoster(PostFromThreadPool, CmtGetCurrentThreadID());
   }
-  {
-    auto lock = Lock();
-    E().quitRequested = false;
-  }
+  // A quit asked for before the loop started ends it at once; the request
+  // is used up when the loop returns, so that a later loop runs again.
   fe->run();
-  return ui::QuitCode();
+  auto lock = Lock();
+  E().quitRequested = false;
+  return E().quitCode;
 }
 
 int QuitUserInterface(int code) {

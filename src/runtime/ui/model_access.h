@@ -205,7 +205,8 @@ bool TakeChartPoints(int panel, int control, ChartTake *out);
 // sends them. Changing a value (check box click, ring choice) goes through
 // UserSetValue / UserSetIndex, which send the events themselves.
 
-// A command button pressed, Enter in a field: EVENT_COMMIT only.
+// A command button pressed, Enter in a field, a list line double-clicked:
+// EVENT_COMMIT only.
 int UserCommit(int panel, int control);
 // The operator changed a value (knob turned, entry typed and left, ring or
 // switch moved): value coerced as the control does, then EVENT_VAL_CHANGED and
@@ -256,8 +257,8 @@ int RunPosted();
 // True when something is posted and not yet run.
 bool HasPosted();
 // The code QuitUserInterface was called with, and whether it was; the front
-// end's run() returns when QuitRequested() becomes true (reset by
-// RunUserInterface on entry).
+// end's run() returns when QuitRequested() becomes true (also at once when
+// it already is). RunUserInterface clears the request when run() returns.
 bool QuitRequested();
 int QuitCode();
 

@@ -182,6 +182,9 @@ int RemovePopupLocked(int panel);   // 0: the top-most
 int TopPopupLocked();
 void SetActivePanelLocked(int panel);
 std::vector<int> PanelHandlesLocked();
+// Every timer control of every loaded panel as (panel, control), in panel
+// then creation order; kept up to date as panels and controls come and go.
+const std::vector<std::pair<int, int>> &TimersLocked();
 MenuBar *MenuBarLocked(int handle);
 // Everything back to the start state (panels, bars, registry, dirty set).
 void ResetModelLocked();

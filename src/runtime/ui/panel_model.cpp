@@ -42,6 +42,9 @@ struct Model {
   std::set<std::pair<int, int>> dirtyCharts;
   bool popupsChanged = false;
 
+  // Timer controls, so that the event core never scans every control.
+  std::vector<std::pair<int, int>> timers;
+
   std::map<std::string, CtrlCallbackPtr> ctrlCallbacks;
   std::map<std::string, CtrlCallbackPtr> panelCallbacks;
   std::map<std::string, MenuCallbackPtr> menuCallbacks;
@@ -404,6 +407,8 @@ int InstallPanelLocked(PanelBlueprint &&bp, int parent) {
     maxId = std::max(maxId, id);
     if (c->kind == CTRL_TIMER && c->enabled) StartTimerLocked(*c, now);
   }
+  for (int id : panel->order)
+    if (panel->controls[id]->kind == CTRL_TIMER) m.timers.emplace_back(handle, id);
   panel->nextControlId = std::max(panel->nextControlId, maxId + 1);
   m.panels.emplace(handle, std::move(panel));
   MarkPanelLocked(handle);
@@ -485,6 +490,9 @@ static void DiscardPanelLocked(int panel) {
   if (it->second->menuBar) m.menuBars.erase(it->second->menuBar);
   const int parent = it->second->parent;
   m.panels.erase(it);
+  m.timers.erase(std::remove_if(m.timers.begin(), m.timers.end(),
+                                [&](const std::pair<int, int> &t) { return t.first == panel; }),
+                 m.timers.end());
   auto stackIt = std::find(m.popupStack.begin(), m.popupStack.end(), panel);
   if (stackIt != m.popupStack.end()) {
     m.popupStack.erase(stackIt);
@@ -621,6 +629,7 @@ int NewCtrl(int panel, int controlStyle, const char *label, int top, int left) {
   const int id = c->id;
   p->controls.emplace(id, std::move(c));
   p->order.push_back(id);
+  if (controlStyle == CTRL_TIMER) M().timers.emplace_back(panel, id);
   MarkPanelLocked(panel);
   MarkControlLocked(panel, id);
   return id;
@@ -632,6 +641,8 @@ int DiscardCtrl(int panel, int control) {
   if (!p) return UIE_INVALID_PANEL;
   if (!p->controls.erase(control)) return UIE_INVALID_CONTROL;
   p->order.erase(std::remove(p->order.begin(), p->order.end(), control), p->order.end());
+  auto &timers = M().timers;
+  timers.erase(std::remove(timers.begin(), timers.end(), std::make_pair(panel, control)), timers.end());
   M().dirtyControls.erase({panel, control});
   M().dirtyLists.erase({panel, control});
   M().dirtyCharts.erase({panel, control});
@@ -1649,6 +1660,8 @@ int TopPopupLocked() { return M().popupStack.empty() ? 0 : M().popupStack.back()
 
 void SetActivePanelLocked(int panel) { M().activePanel = panel; }
 
+const std::vector<std::pair<int, int>> &TimersLocked() { return M().timers; }
+
 std::vector<int> PanelHandlesLocked() {
   std::vector<int> handles;
   for (auto &[h, p] : M().panels) handles.push_back(h);
@@ -1660,6 +1673,7 @@ MenuBar *MenuBarLocked(int handle) { return FindMenuBarLocked(handle); }
 void ResetModelLocked() {
   auto &m = M();
   m.panels.clear();
+  m.timers.clear();
   m.menuBars.clear();
   m.nextPanel = 1;
   m.nextMenuBar = 1;
