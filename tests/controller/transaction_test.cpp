@@ -18,6 +18,7 @@
 #include "history/history_viewer.h"
 #include "runtime/headless/headless.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/ui/userint.h"
 #include "sim/simulator.h"
@@ -34,6 +35,10 @@ class TransactionTest : public ::testing::Test {
     ResetHistoryState();
     ResetHistoryViewerState();
     headless::Install();
+    // Serial time-outs run on real time anyway; with the real clock the 0.01 s
+    // pause before each write is real too, on every thread, as in the program
+    // (a worker's pause would otherwise wait for the test to advance time).
+    rt::SetClock(nullptr);
     SetResourceDir(TR_RUNTIME_DIR);
     RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
     RegisterCtrlCallback("EraseHistory", EraseHistory);
@@ -242,6 +247,7 @@ TEST_F(TransactionTest, PortVanishingMidTransactionThenACleanStart) {
   // Cable back in: the port reopened, the next transaction is whole.
   headless::ClearPopups();
   sim_.stop();
+  sim_.clearFault();
   StartSimulator();
   CloseCom(kPort);
   ASSERT_EQ(OpenControllerPort(kPort), 0);
