@@ -270,3 +270,26 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own pages, beside the test executable as beside the program.
+TEST(QtHelpViewer, ShowsTheProgramsHelpPages) {
+  App();
+  qtfe::HelpViewer::SetHelpRoot(QString());   // the executable's folder
+  ASSERT_EQ(qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTENTS, 0), 0);
+  qtfe::HelpViewer *v = qtfe::CurrentHelpViewer();
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->browser()->source().toString().endsWith("help/index.html"));
+  EXPECT_FALSE(v->browser()->toPlainText().contains("could not be found"));
+  qttest::Grab(v).save(qttest::ArtefactDir() + "/help_contents.png");
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 5);   // the Settings dialog's Help
+  EXPECT_TRUE(v->browser()->source().toString().endsWith("help/settings.html"));
+  EXPECT_TRUE(v->browser()->toPlainText().contains("Settings"));
+  qttest::Grab(v).save(qttest::ArtefactDir() + "/help_settings.png");
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_QUIT, 0);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(qtfe::CurrentHelpViewer(), nullptr);
+}
+
+}  // namespace
