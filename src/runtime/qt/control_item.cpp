@@ -178,7 +178,8 @@ ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s, bool lab
     }
     case CTRL_LIST_BOX: {
       auto *w = new ListBoxWidget(parent);
-      w->onKey = [this](int key) { ui::UserKeyPress(panel_, id_, key); };
+      w->onKey = [this](int key) { return ui::UserKeyPress(panel_, id_, key) == 1; };
+      w->onCommit = [this] { ui::UserCommit(panel_, id_); };
       w->onRowClicked = [this](int row) {
         if (!updating_) ui::UserSetIndex(panel_, id_, row);
       };
@@ -229,6 +230,7 @@ ControlItem::~ControlItem() {
   if (auto *list = listBox()) {
     list->onKey = nullptr;
     list->onRowClicked = nullptr;
+    list->onCommit = nullptr;
   }
   if (animationTimer_) {
     animationTimer_->stop();
