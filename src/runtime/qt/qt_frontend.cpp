@@ -291,7 +291,9 @@ void QtFrontEnd::measureText(const std::string &text, const std::string &font, i
 int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain) {
   std::unique_ptr<QApplication> app;
   if (!qApp) app = std::make_unique<QApplication>(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TR5120 Programmer"));
+  // The application name stays the executable's: Qt names a window without
+  // a title (the intro) after it, and only the main window may be called
+  // "TR5120 Programmer", which is how scripts and window lists find it.
   // Windows close only when the program discards their panels.
   QApplication::setQuitOnLastWindowClosed(false);
   ControlItem::AddImageDir(QCoreApplication::applicationDirPath());
