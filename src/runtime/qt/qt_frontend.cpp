@@ -103,6 +103,14 @@ void QtFrontEnd::processEvents() {
 }
 
 void QtFrontEnd::wake() {
+  // A change made by a callback of the dispatch in progress (same thread,
+  // same event-loop level: no popup's loop in between) is picked up when the
+  // dispatch returns; this halves the wake-ups of an idle program.
+  if (dispatchLoopLevel_ >= 0 && onUiThread() &&
+      QThread::currentThread()->loopLevel() == dispatchLoopLevel_) {
+    wokenDuringDispatch_ = true;
+    return;
+  }
   // Any thread, never blocks: one queued call however many changes come.
   if (wakePending_.exchange(true)) return;
   QMetaObject::invokeMethod(this, [this] { onWake(); }, Qt::QueuedConnection);
@@ -130,8 +138,16 @@ void QtFrontEnd::armCoreTimer() {
 }
 
 void QtFrontEnd::onCoreTimer() {
+  const int outerLevel = dispatchLoopLevel_;
+  dispatchLoopLevel_ = QThread::currentThread()->loopLevel();
   ui::DispatchDue(rt::CurrentClock().now());
+  dispatchLoopLevel_ = outerLevel;
   if (ui::HasPosted()) ui::RunPosted();
+  if (wokenDuringDispatch_) {
+    wokenDuringDispatch_ = false;
+    if (ui::QuitRequested() && !loops_.empty()) loops_.back()->exit(ui::QuitCode());
+    scheduleRedraw();
+  }
   armCoreTimer();
 }
 

@@ -77,6 +77,11 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   bool onUiThread() const;
 
   std::atomic<bool> wakePending_{false};
+  // Set while the core timer dispatches timers and idle events: a wake from
+  // a callback of that dispatch (the banner moving 40 times a second) is
+  // handled when the dispatch returns instead of through a queued call.
+  int dispatchLoopLevel_ = -1;
+  bool wokenDuringDispatch_ = false;
   QTimer coreTimer_;     // fires when the next timer tick or idle event is due
   QTimer redrawTimer_;   // pulls the dirty set at most every 40 ms
   QElapsedTimer sinceRedraw_;
