@@ -124,6 +124,39 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The user-interface thread's loop: events (timers plot the chart), one read
+// of a control as a redraw makes it, then 1 ms standing for the wait of an
+// idle loop. `gap` is the time between two iterations, `work` the time an
+// iteration spent in the model and the callbacks (where a worker holding a
+// lock would show).
+struct UiLoopFigures {
+  std::vector<double> gaps;
+  double gapMax = 0, workMax = 0;
+  double GapP99() {
+    if (gaps.empty()) return 0;
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[gaps.size() * 99 / 100];
+  }
+};
+
+template <typename Done>
+void RunUiLoop(UiLoopFigures *f, Done done) {
+  auto last = Clock::now();
+  while (!done()) {
+    const auto t0 = Clock::now();
+    ProcessSystemEvents();
+    double shown = 0;
+    GetCtrlVal(appContext.mainPanel, MAINPANEL_PV_DISPLAY, &shown);
+    benchmark::DoNotOptimize(shown);
+    const auto t1 = Clock::now();
+    f->workMax = std::max(f->workMax, Seconds(t1 - t0));
+    f->gaps.push_back(Seconds(t1 - last));
+    f->gapMax = std::max(f->gapMax, f->gaps.back());
+    last = t1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void BM_Acquisition(benchmark::State &state) {
   sim::Simulator sim;
   if (!SetUpProgram(sim, state)) return;
@@ -156,32 +189,25 @@ void BM_Monitoring(benchmark::State &state) {
     return;
   }
 
-  std::vector<double> periods, gaps;
+  std::vector<double> periods;
+  UiLoopFigures idle, busy;
   for (auto _ : state) {
+    // The same loop without a worker first: what the machine itself adds.
+    const auto idleEnd = Clock::now() + std::chrono::seconds(2);
+    RunUiLoop(&idle, [&] { return Clock::now() >= idleEnd; });
+
     ClearSerialTrace();
-    // A probe control read on every iteration: the event loop's own redraw
-    // touches the model in the same way.
     GoCB(c.mainPanel, MAINPANEL_GO, EVENT_COMMIT, nullptr, 0, 0);
     if (c.monitorState != MONITOR_RUNNING) {
       state.SkipWithError("monitoring did not start");
       break;
     }
-    auto last = Clock::now();
-    for (;;) {
-      ProcessSystemEvents();
-      double shown = 0;
-      GetCtrlVal(c.mainPanel, MAINPANEL_PV_DISPLAY, &shown);
-      benchmark::DoNotOptimize(shown);
-      const auto now = Clock::now();
-      gaps.push_back(Seconds(now - last));
-      last = now;
+    RunUiLoop(&busy, [&] {
       int seen = 0;
       for (const auto &e : SerialTrace())
         if (e.sent && e.bytes.rfind("$0101R09", 0) == 0) ++seen;
-      if (seen > polls) break;
-      // An idle event loop sleeps until something happens; 1 ms stands for that.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+      return seen > polls;
+    });
     GoCB(c.mainPanel, MAINPANEL_GO, EVENT_COMMIT, nullptr, 0, 0);  // STOP
     while (MonitorWorkerActive()) {
       ProcessSystemEvents();
@@ -196,15 +222,16 @@ void BM_Monitoring(benchmark::State &state) {
   }
   TearDownProgram(sim);
   const double floor = AcquisitionFloor();
-  std::sort(gaps.begin(), gaps.end());
   state.counters["acquisition_floor_ms"] = floor * 1e3;
   state.counters["period_median_ms"] = Median(periods) * 1e3;
   state.counters["period_max_ms"] =
       periods.empty() ? 0 : *std::max_element(periods.begin(), periods.end()) * 1e3;
   state.counters["period_goal_ms"] = (1.0 + floor) * 1e3;
-  state.counters["ui_gap_max_ms"] = gaps.empty() ? 0 : gaps.back() * 1e3;
-  state.counters["ui_gap_p99_ms"] = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100] * 1e3;
-  state.counters["ui_iterations"] = static_cast<double>(gaps.size());
+  state.counters["ui_gap_max_ms"] = busy.gapMax * 1e3;
+  state.counters["ui_gap_p99_ms"] = busy.GapP99() * 1e3;
+  state.counters["ui_work_max_ms"] = busy.workMax * 1e3;
+  state.counters["idle_gap_max_ms"] = idle.gapMax * 1e3;
+  state.counters["idle_work_max_ms"] = idle.workMax * 1e3;
 }
 
 BENCHMARK(BM_Acquisition)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
