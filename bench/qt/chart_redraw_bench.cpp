@@ -1,12 +1,14 @@
 // Redraw time of the strip chart with a full screen of points, offscreen:
 // two traces of 3601 points (one hour at one point a second) must redraw in
-// well under 5 ms, or the chart would eat the user-interface thread.
+// well under 5 ms, or the chart would eat the user-interface thread. Also the
+// history list with 100,000 entries.
 #include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>
 
+#include "runtime/qt/list_box_widget.h"
 #include "runtime/qt/strip_chart_widget.h"
 
 namespace {
@@ -52,6 +54,28 @@ void BM_ChartRedraw(benchmark::State &state) {
   state.SetLabel(std::to_string(points) + " points x 2 traces");
 }
 BENCHMARK(BM_ChartRedraw)->Arg(61)->Arg(601)->Arg(3601)->Unit(benchmark::kMillisecond);
+
+// The history list: 100,000 colour-coded entries appended, laid out and the
+// visible page painted, as when a long history file is loaded.
+void BM_ListLoadAndPaint(benchmark::State &state) {
+  app();
+  std::vector<std::string> items;
+  for (int i = 0; i < 100000; ++i)
+    items.push_back("12/15 10:" + std::to_string(10 + i % 50) + " \033fgFFFF00WARN: entry " +
+                    std::to_string(i));
+  qtfe::ListBoxWidget list;
+  list.resize(600, 300);
+  list.show();
+  QImage target(list.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    list.listModel()->clear();
+    list.listModel()->insertItems(-1, items);
+    list.showIndex(99999);
+    list.render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+  }
+}
+BENCHMARK(BM_ListLoadAndPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -89,6 +89,36 @@ bool HistoryFileProtected(bool *exists) {
   return access(HISTORY_FILE, W_OK) != 0;
 }
 
+// One label as a line of hist.dat. A line feed inside a label (a text with a
+// line break) gets its CR too, as a text-mode write gives it.
+void AppendHistoryLine(std::string *out, const std::string &l) {
+  size_t from = 0;
+  for (size_t nl; (nl = l.find('\n', from)) != std::string::npos; from = nl + 1) {
+    out->append(l, from, nl - from);
+    *out += "\r\n";
+  }
+  out->append(l, from, std::string::npos);
+  *out += "\r\n";
+}
+
+// The whole new content of hist.dat, taken from the list as one snapshot.
+// Built straight into one buffer: a copy of every label first would cost a
+// hundred thousand allocations on a long history.
+std::string HistoryFileContent() {
+  int panel = appContext.historyPanel;
+  std::string out, label;
+  std::lock_guard<std::mutex> lock(historyMutex);
+  int n = 0;
+  if (GetNumListItems(panel, HISTPANEL_LIST, &n) < 0 || n <= 0) return out;
+  out.reserve(static_cast<size_t>(n) * 80);
+  for (int i = 0; i < n; ++i) {
+    label.clear();
+    GetLabelFromIndex(panel, HISTPANEL_LIST, i, &label);
+    AppendHistoryLine(&out, label);
+  }
+  return out;
+}
+
 int WriteAll(int fd, const char *data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -112,11 +142,11 @@ void SyncCurrentFolder() {
 
 // Temporary file, flushed to the disk, renamed over hist.dat: a crash, a full
 // disk or a write error leaves the previous hist.dat as it was.
-int ReplaceHistoryFile(const std::vector<std::string> &labels, mode_t mode) {
+int ReplaceHistoryFile(const std::string &content, mode_t mode) {
   int fd = open(kHistoryTempFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return errno;
   fchmod(fd, mode);  // O_CREAT's mode applies only to a new file, and through the umask
-  int err = WriteHistoryLines(fd, labels);
+  int err = WriteAll(fd, content.data(), content.size());
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && rename(kHistoryTempFile, HISTORY_FILE) != 0) err = errno;
@@ -131,10 +161,10 @@ int ReplaceHistoryFile(const std::vector<std::string> &labels, mode_t mode) {
 // When no file can be created beside hist.dat (a folder the program may not
 // write to) but hist.dat itself is writable, rewriting it in place is the only
 // way to keep this run's history.
-int RewriteHistoryFileInPlace(const std::vector<std::string> &labels) {
+int RewriteHistoryFileInPlace(const std::string &content) {
   int fd = open(HISTORY_FILE, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  int err = WriteHistoryLines(fd, labels);
+  int err = WriteAll(fd, content.data(), content.size());
   if (err == 0) {
     off_t end = lseek(fd, 0, SEEK_CUR);
     if (end < 0 || ftruncate(fd, end) != 0) err = errno;
@@ -365,16 +395,7 @@ int WriteHistoryLines(int fd, const std::vector<std::string> &labels) {
   size_t total = 0;
   for (const auto &l : labels) total += l.size() + 2;
   out.reserve(total + 64);
-  for (const auto &l : labels) {
-    // A line feed inside a label (a text with a line break) gets its CR too.
-    size_t from = 0;
-    for (size_t nl; (nl = l.find('\n', from)) != std::string::npos; from = nl + 1) {
-      out.append(l, from, nl - from);
-      out += "\r\n";
-    }
-    out.append(l, from, std::string::npos);
-    out += "\r\n";
-  }
+  for (const auto &l : labels) AppendHistoryLine(&out, l);
   return WriteAll(fd, out.data(), out.size());
 }
 
@@ -396,13 +417,13 @@ int WriteHistoryFile() {
                  HISTORY_FILE);
     return -1;
   }
-  std::vector<std::string> labels = HistoryLabels();
+  const std::string content = HistoryFileContent();
   mode_t mode = 0644;
   struct stat st {};
   if (exists && stat(HISTORY_FILE, &st) == 0) mode = st.st_mode & 07777;
-  int err = ReplaceHistoryFile(labels, mode);
+  int err = ReplaceHistoryFile(content, mode);
   if (err != 0 && exists && (err == EACCES || err == EPERM || err == EROFS))
-    err = RewriteHistoryFileInPlace(labels);
+    err = RewriteHistoryFileInPlace(content);
   if (err == 0)
     SetFileHiddenAttribute(HISTORY_FILE);
   else

@@ -6,7 +6,6 @@
 #include "app/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
-#include "history.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
@@ -20,6 +19,17 @@ namespace {
 
 const char kResourceFile[] = "launchexe.uir";
 
+// The port ring offers the usual ports; a port in use beyond them (one given
+// with --port or kept from an earlier run) joins the ring, so that OK with
+// nothing changed keeps it instead of falling back to the ring's default.
+void ShowComPort(int panel, unsigned char port) {
+  if (SetCtrlVal(panel, MSPPANEL_COMPORT, static_cast<int>(port)) == 0 || port == 0) return;
+  char label[16];
+  std::snprintf(label, sizeof label, "COM%d", port);
+  InsertRingItem(panel, MSPPANEL_COMPORT, -1, label, port);
+  SetCtrlVal(panel, MSPPANEL_COMPORT, static_cast<int>(port));
+}
+
 // Each opening loads a fresh panel, so a cancelled edit leaves nothing behind.
 void OpenSettingsDialog() {
   const int panel = LoadPanel(0, kResourceFile, MSPPANEL);
@@ -27,7 +37,7 @@ void OpenSettingsDialog() {
   appContext.settingsPanel = panel;
 
   const AppSettings &s = appContext.settings;
-  SetCtrlVal(panel, MSPPANEL_COMPORT, static_cast<int>(s.comPort.load()));
+  ShowComPort(panel, s.comPort.load());
   SetCtrlVal(panel, MSPPANEL_SOUND, s.soundEnabled);
   SetCtrlVal(panel, MSPPANEL_UNIT, static_cast<int>(s.celsius.load()));
   SetCtrlVal(panel, MSPPANEL_DECIMAL, static_cast<int>(s.oneDecimal.load()));

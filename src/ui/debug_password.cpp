@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,8 +183,20 @@ int SetDebugPassword(const char *plain) {
 
 int SetDebugPasswordFromInput(FILE *in) {
   if (!in) return DEBUG_PASSWORD_INVALID;
+  // Typed at a terminal, the password is not echoed.
+  const int fd = fileno(in);
+  struct termios saved {};
+  const bool terminal = fd >= 0 && isatty(fd) && tcgetattr(fd, &saved) == 0;
+  if (terminal) {
+    struct termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
   char line[kMaxInputLine + 2] = {};
-  if (!std::fgets(line, sizeof line, in)) return DEBUG_PASSWORD_INVALID;
+  const bool read = std::fgets(line, sizeof line, in) != nullptr;
+  if (terminal) tcsetattr(fd, TCSANOW, &saved);
+  if (!read) return DEBUG_PASSWORD_INVALID;
   size_t length = std::strlen(line);
   const bool complete = length > 0 && line[length - 1] == '\n';
   if (!complete && !std::feof(in)) {

@@ -92,7 +92,7 @@ class LifecycleTest : public ::testing::Test {
 
 TEST_F(LifecycleTest, IntroLastsElevenTicksWithNothingBlinkingOrPlotted) {
   int goColourChanges = 0, lastColour = -1;
-  double introEndedAt = -1;
+  double lastSeenIntro = -1;
   bool sawBannerDuringIntro = false;
   step = [&] {
     AppContext &c = appContext;
@@ -103,17 +103,17 @@ TEST_F(LifecycleTest, IntroLastsElevenTicksWithNothingBlinkingOrPlotted) {
       lastColour = colour;
       sawBannerDuringIntro |= c.bannerPanel != 0;
       EXPECT_EQ(c.plotCount.load(), 0);
-    } else if (introEndedAt < 0) {
-      introEndedAt = headless::Now();
+      lastSeenIntro = headless::Now();
     }
     if (headless::Now() > 12.0) ShutdownApplication();
   };
   InstallProbe();
   EXPECT_EQ(ProgramMain(0, nullptr), 0);
   step = nullptr;
-  // The main timer ticks every 0.5 s: the 11th tick, at 5.5 s, ends the intro.
-  EXPECT_GE(introEndedAt, 5.5);
-  EXPECT_LT(introEndedAt, 5.5 + 0.1 + 1e-9);
+  // The main timer ticks every 0.5 s: the 11th tick, at 5.5 s, ends the intro
+  // (the probe looks every 0.1 s).
+  EXPECT_GE(lastSeenIntro, 5.4 - 1e-9);
+  EXPECT_LE(lastSeenIntro, 5.5 + 1e-9);
   EXPECT_EQ(goColourChanges, 0);
   EXPECT_FALSE(sawBannerDuringIntro);
   // Then the set-up ran once: banner, history, controller query.

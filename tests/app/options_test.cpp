@@ -8,12 +8,12 @@
 
 namespace {
 
-struct Run {
+struct ParseResult {
   int status;
   std::string out, err;
 };
 
-Run Parse(std::vector<std::string> args) {
+ParseResult Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "tr5120-programmer");
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
@@ -21,7 +21,7 @@ Run Parse(std::vector<std::string> args) {
   size_t outLen = 0, errLen = 0;
   FILE *out = open_memstream(&outBuf, &outLen);
   FILE *err = open_memstream(&errBuf, &errLen);
-  Run r;
+  ParseResult r;
   r.status = ParseProgramOptions(static_cast<int>(argv.size()), argv.data(), out, err);
   std::fclose(out);
   std::fclose(err);
@@ -33,10 +33,10 @@ Run Parse(std::vector<std::string> args) {
 }
 
 TEST(ProgramOptions, HelpAndVersionEndAtOnceWithoutADisplay) {
-  Run help = Parse({"--help"});
+  ParseResult help = Parse({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--simulate"), std::string::npos);
-  Run version = Parse({"--version"});
+  ParseResult version = Parse({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tr5120-programmer 1.06\n");
 }
@@ -45,14 +45,14 @@ TEST(ProgramOptions, MalformedOrUnknownOptionsEndWithStatusTwoAndAMessage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"--port"}, {"--port", "x=/dev/ttyS0"}, {"--port", "3"}, {"--port", "0=/dev/pts/1"},
            {"--port=2="}, {"--bogus"}}) {
-    Run r = Parse(args);
+    ParseResult r = Parse(args);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_FALSE(r.err.empty()) << args.back();
   }
 }
 
 TEST(ProgramOptions, SimulateAndPortMappingsLetTheProgramGoOn) {
-  Run r = Parse({"--simulate", "--port", "3=/dev/pts/7", "--port=12=/tmp/x"});
+  ParseResult r = Parse({"--simulate", "--port", "3=/dev/pts/7", "--port=12=/tmp/x"});
   EXPECT_EQ(r.status, -1);
   EXPECT_TRUE(programOptions.simulate);
   EXPECT_TRUE(r.err.empty());

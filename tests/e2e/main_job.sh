@@ -31,7 +31,10 @@ wait_for() {  # wait_for SECONDS CMD...: true once CMD succeeds
   for _ in $(seq 1 $(( limit * 10 ))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
-main_window() { xdotool search --onlyvisible --name '^TR5120 Programmer$' | head -n 1; }
+main_window() { xdotool search --onlyvisible --name '^TR5120 Programmer$' 2>/dev/null | head -n 1; }
+# The history viewer opens with the main window once the intro (whose window
+# has the same title) is gone.
+has_history_window() { [ -n "$(xdotool search --onlyvisible --name '^Event History$' 2>/dev/null)" ]; }
 key() {
   local win; win=$(main_window)
   xdotool windowfocus --sync "$win"
@@ -40,7 +43,7 @@ key() {
 
 # The main window appears when the intro has ended; the controller is read
 # right after, with the identity banner shown for two seconds.
-wait_for 60 test -n "$(main_window)" || { echo "main window never appeared"; cat out.log; exit 1; }
+wait_for 60 has_history_window || { echo "main window never appeared"; cat out.log; exit 1; }
 sleep 6
 key ctrl+g
 sleep 4

@@ -358,6 +358,15 @@ TEST_F(QtPanels, ButtonsCloseBoxMenusAndShortcutsReachTheModel) {
   for (const Seen &e : Events()) go |= e.control == MAINPANEL_GO && e.event == EVENT_COMMIT;
   EXPECT_TRUE(go);
 
+  // GO turns into STOP with Ctrl+S: the window's keys follow.
+  SetCtrlAttribute(main, MAINPANEL_GO, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER + 'S');
+  fe->flushRedraws();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::vector<QKeySequence> keys;
+  for (QShortcut *sc : w->findChildren<QShortcut *>()) keys.push_back(sc->key());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), QKeySequence(Qt::CTRL | Qt::Key_S)), keys.end());
+  EXPECT_EQ(std::find(keys.begin(), keys.end(), QKeySequence(Qt::CTRL | Qt::Key_G)), keys.end());
+
   // Dimming a control greys it and keeps the operator out.
   SetCtrlAttribute(main, MAINPANEL_SV_KNOB, ATTR_DIMMED, 1);
   fe->flushRedraws();
@@ -397,6 +406,17 @@ TEST_F(QtPanels, PasswordFieldMasksWithStarsAndLimitsLength) {
   PasswordCtrl_GetAttribute(pass, PASSPANEL_PASSWORD, ATTR_PASSWORD_VALUE, &typed);
   EXPECT_EQ(typed, "secret");
   qttest::Grab(fe->window(pass)).save(qttest::ArtefactDir() + "/panel_PASSPANEL_typed.png");
+
+  // Discarded while the operator is typing in it: the dying field reports
+  // nothing more to the model.
+  fe->window(pass)->activateWindow();
+  field->setFocus();
+  field->setText("abc");
+  DiscardPanel(pass);
+  fe->flushRedraws();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(fe->window(pass), nullptr);
 }
 
 TEST_F(QtPanels, APopupAskedForByAWorkerLeavesTheWindowsUsable) {

@@ -23,14 +23,19 @@ int Sh(const QString &command) {
   return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
 }
 
-// Starts cupsd (if it is not running) and makes a PDF printer the default.
-// Returns an empty string when ready, else why not.
-std::string SetUpPdfPrinter() {
+// Whether this machine has the print system the test needs at all.
+std::string MissingPrintSystem() {
   if (QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/bin"}).isEmpty() ||
       QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"}).isEmpty())
     return "cupsd or lpadmin is not installed";
   if (!QFileInfo::exists("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"))
     return "the cups-pdf printer driver is not installed";
+  return {};
+}
+
+// Starts cupsd (if it is not running) and makes a PDF printer the default.
+// Returns an empty string when ready, else what went wrong.
+std::string SetUpPdfPrinter() {
   if (Sh("lpstat -r 2>/dev/null | grep -q 'is running'") != 0) {
     Sh("/usr/sbin/cupsd");
     for (int i = 0; i < 50 && Sh("lpstat -r 2>/dev/null | grep -q 'is running'") != 0; ++i)
@@ -46,8 +51,10 @@ std::string SetUpPdfPrinter() {
 
 TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
   App();
+  const std::string missing = MissingPrintSystem();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   const std::string why = SetUpPdfPrinter();
-  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(why.empty()) << why;
   ASSERT_FALSE(QPrinterInfo::defaultPrinter().isNull());
 
   QTemporaryDir dir;

@@ -111,13 +111,21 @@ TEST(QtListBox, ArrowKeysGoToTheModelNotToTheView) {
   list.show();
   list.showIndex(1);
   std::vector<int> keys, rows;
-  list.onKey = [&](int k) { keys.push_back(k); };
+  int commits = 0;
+  list.onKey = [&](int k) {
+    keys.push_back(k);
+    return false;
+  };
+  list.onCommit = [&] { ++commits; };
   list.onRowClicked = [&](int r) { rows.push_back(r); };
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
   QApplication::sendEvent(&list, &down);
   QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
   QApplication::sendEvent(&list, &up);
-  EXPECT_EQ(keys, (std::vector<int>{VAL_DOWN_ARROW_VKEY, VAL_UP_ARROW_VKEY}));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&list, &enter);
+  EXPECT_EQ(keys, (std::vector<int>{VAL_DOWN_ARROW_VKEY, VAL_UP_ARROW_VKEY, VAL_ENTER_VKEY}));
+  EXPECT_EQ(commits, 1);                     // Enter, not swallowed, commits
   EXPECT_EQ(list.currentIndex().row(), 1);   // the model moves it, not the key
   EXPECT_TRUE(rows.empty());                 // showIndex is not echoed back
   list.setCurrentIndex(list.listModel()->index(2));   // as a click does
@@ -234,7 +242,9 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
   };
-  write("index.html", "<html><body><h1>Contents</h1></body></html>");
+  write("index.html", "<html><body><h1>Contents</h1>"
+                      "<a href=\"about.html\" data-context=\"7\">About</a></body></html>");
+  write("about.html", "<html><body><h1>About the program</h1></body></html>");
   write("settings.html", "<html><body><h1>The Settings dialog</h1></body></html>");
   write("contexts.json", "{\"5\": \"settings.html\"}");
   qtfe::HelpViewer::SetHelpRoot(root.path());
@@ -247,6 +257,8 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
   EXPECT_TRUE(v->browser()->toPlainText().contains("Contents"));
   qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 5);
   EXPECT_TRUE(v->browser()->toPlainText().contains("The Settings dialog"));
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 7);   // only in the contents page's links
+  EXPECT_TRUE(v->browser()->toPlainText().contains("About the program"));
   qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 77);
   EXPECT_TRUE(v->browser()->toPlainText().contains("no topic with context number 77"));
   qtfe::QtSystemHelp("other.hlp", HELP_CONTENTS, 0);
@@ -255,6 +267,29 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(qtfe::CurrentHelpViewer(), nullptr);
   qtfe::HelpViewer::SetHelpRoot(QString());
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own pages, beside the test executable as beside the program.
+TEST(QtHelpViewer, ShowsTheProgramsHelpPages) {
+  App();
+  qtfe::HelpViewer::SetHelpRoot(QString());   // the executable's folder
+  ASSERT_EQ(qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTENTS, 0), 0);
+  qtfe::HelpViewer *v = qtfe::CurrentHelpViewer();
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->browser()->source().toString().endsWith("help/index.html"));
+  EXPECT_FALSE(v->browser()->toPlainText().contains("could not be found"));
+  qttest::Grab(v).save(qttest::ArtefactDir() + "/help_contents.png");
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 5);   // the Settings dialog's Help
+  EXPECT_TRUE(v->browser()->source().toString().endsWith("help/settings.html"));
+  EXPECT_TRUE(v->browser()->toPlainText().contains("Settings"));
+  qttest::Grab(v).save(qttest::ArtefactDir() + "/help_settings.png");
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_QUIT, 0);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(qtfe::CurrentHelpViewer(), nullptr);
 }
 
 }  // namespace

@@ -616,3 +616,33 @@ TEST_F(SettingsDialogTest, HelpOpensTheSettingsTopicOnlyFromTheSettingsDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A port beyond the ring's COM1..COM16 (given with --port, or kept from an
+// earlier run) is shown as it is, and OK with nothing changed keeps it.
+TEST_F(SettingsDialogTest, APortBeyondTheRingIsShownAndKept) {
+  appContext.settings.comPort = 20;
+  const int dialog = OpenDialog();
+  const ui::ControlSnapshot ring = Control(dialog, MSPPANEL_COMPORT);
+  EXPECT_EQ(ring.value, 20);
+  ASSERT_GE(ring.index, 0);
+  EXPECT_EQ(ring.ringItems[ring.index].label, "COM20");
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+  EXPECT_EQ(appContext.settings.comPort.load(), 20);
+  EXPECT_TRUE(HistoryLabels().empty());
+  EXPECT_TRUE(headless::Popups().empty());
+}
+
+TEST_F(SettingsDialogTest, WithoutItsResourceTheDialogSimplyDoesNotOpen) {
+  SetResourceDir("/nonexistent/tr5120-resources");
+  EXPECT_EQ(headless::Commit(appContext.mainPanel, MAINPANEL_BUTTON_43), 0);
+  EXPECT_EQ(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_SETTINGS_SETTINGS), 0);
+  EXPECT_EQ(appContext.settingsPanel, 0);
+  EXPECT_TRUE(headless::Popups().empty());
+  EXPECT_EQ(headless::BeepCount(), 0);
+  // The main window still takes input: no modal popup was left behind.
+  EXPECT_EQ(headless::Commit(appContext.mainPanel, MAINPANEL_BUTTON_43), 0);
+}
+
+}  // namespace

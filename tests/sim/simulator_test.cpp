@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 
 #include "runtime/rs232/rs232.h"
@@ -93,6 +96,10 @@ TEST_F(SimulatorTest, BadChecksumNoiseAndUnknownCommandsGetNoAnswerButAreRecorde
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0], "$0101R09C6\r");
   EXPECT_EQ(frames[2], "$0101R09C5\r");
+  // The simulator counts a reply once its write has returned, which can be
+  // just after the client has read it.
+  for (int i = 0; i < 200 && sim_.repliesSent() < 1u; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(sim_.repliesSent(), 1u);
 }
 

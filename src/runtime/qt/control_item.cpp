@@ -178,7 +178,8 @@ ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s, bool lab
     }
     case CTRL_LIST_BOX: {
       auto *w = new ListBoxWidget(parent);
-      w->onKey = [this](int key) { ui::UserKeyPress(panel_, id_, key); };
+      w->onKey = [this](int key) { return ui::UserKeyPress(panel_, id_, key) == 1; };
+      w->onCommit = [this] { ui::UserCommit(panel_, id_); };
       w->onRowClicked = [this](int row) {
         if (!updating_) ui::UserSetIndex(panel_, id_, row);
       };
@@ -222,7 +223,19 @@ ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s, bool lab
 ControlItem::~ControlItem() {
   // Widgets may be on the stack of their own signal (a button whose callback
   // discarded the panel): delete them once control is back in the loop.
-  if (animationTimer_) animationTimer_->deleteLater();
+  // From here on the widget must not reach this (dying) item: a focused
+  // field that is hidden still says "editing finished".
+  if (widget_) widget_->blockSignals(true);
+  if (auto *knob = qobject_cast<KnobWidget *>(widget_.data())) knob->onValueChanged = nullptr;
+  if (auto *list = listBox()) {
+    list->onKey = nullptr;
+    list->onRowClicked = nullptr;
+    list->onCommit = nullptr;
+  }
+  if (animationTimer_) {
+    animationTimer_->stop();
+    animationTimer_->deleteLater();
+  }
   if (label_) {
     label_->hide();
     label_->deleteLater();
@@ -322,8 +335,13 @@ void ControlItem::apply(const ui::ControlSnapshot &s) {
     }
     case CTRL_TEXT_MSG: {
       auto *l = static_cast<QLabel *>(w);
-      l->setText(toQ(s.text.empty() ? s.label : s.text));
-      l->setFont(fontFor(s.font));
+      // The banner marquee moves a text message 40 times a second: touch
+      // only what changed.
+      const bool fresh = last_.kind != kind_;
+      if (fresh || last_.text != s.text || last_.label != s.label)
+        l->setText(toQ(s.text.empty() ? s.label : s.text));
+      if (fresh || last_.font != s.font) l->setFont(fontFor(s.font));
+      if (!fresh && last_.textColor == s.textColor && last_.textBgColor == s.textBgColor) break;
       QPalette pal = l->palette();
       pal.setColor(QPalette::WindowText, toColor(s.textColor));
       const bool opaque = !(s.textBgColor & 0x1000000);

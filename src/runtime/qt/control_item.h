@@ -30,6 +30,7 @@ class ControlItem {
   void apply(const ui::ControlSnapshot &snapshot);
   QWidget *widget() const { return widget_; }
   int kind() const { return kind_; }
+  const ui::ControlSnapshot &snapshot() const { return last_; }
   int id() const { return id_; }
   ListBoxWidget *listBox() const;
   // Picture rings: the frame on screen now (-1 none).

@@ -56,8 +56,11 @@ void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const Q
     p.drawLine(polar(c, r - band, a), polar(c, r - band - 4, a));
     if (labels) {
       const QString s = QString::number(v, 'f', std::max(0, std::min(scale.precision, 2)));
-      const QPointF at = polar(c, r - band - 6 - fm.height() * 0.7, a);
       const double w = fm.horizontalAdvance(s);
+      // Keep the text box clear of the tick whatever the angle.
+      const double rad = a * M_PI / 180.0;
+      const double reach = std::fabs(std::cos(rad)) * w / 2 + std::fabs(std::sin(rad)) * fm.height() / 2;
+      const QPointF at = polar(c, r - band - 7 - reach, a);
       p.drawText(QRectF(at.x() - w / 2, at.y() - fm.height() / 2, w + 1, fm.height()),
                  Qt::AlignCenter, s);
     }
@@ -115,7 +118,7 @@ void KnobWidget::paintEvent(QPaintEvent *) {
   PaintScale(p, dial, scale_, isEnabled() ? text_ : Qt::gray, side > 90);
 
   // The knob body, with a pointer at the value.
-  const double inset = side * 0.28;
+  const double inset = side * 0.31;
   const QRectF body = dial.adjusted(inset, inset, -inset, -inset);
   QRadialGradient g(body.center() - QPointF(body.width() / 6, body.height() / 6), body.width());
   g.setColorAt(0, QColor(0xF4, 0xF4, 0xF4));
@@ -178,7 +181,8 @@ void MeterWidget::paintEvent(QPaintEvent *) {
   // The value as text under the hub.
   p.setPen(text_);
   const QString s = QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6));
-  p.drawText(QRectF(inner.left(), c.y() + side / 8, inner.width(), side / 5), Qt::AlignCenter, s);
+  // In the open gap at the bottom of the scale, clear of needle and labels.
+  p.drawText(QRectF(inner.left(), c.y() + side * 0.24, inner.width(), side * 0.16), Qt::AlignCenter, s);
 }
 
 // ---- LED -----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -76,6 +77,21 @@ int HelpViewer::command(const std::string &helpFile, unsigned command, unsigned 
     if (map.open(QIODevice::ReadOnly)) {
       const QJsonObject contexts = QJsonDocument::fromJson(map.readAll()).object();
       target = contexts.value(QString::number(context)).toString();
+    }
+    if (target.isEmpty()) {
+      // Without a map file the contents page carries it: a link such as
+      // <a href="settings.html" data-context="5"> names the page of topic 5.
+      QFile index(dir + "/index.html");
+      if (index.open(QIODevice::ReadOnly)) {
+        const QString html = QString::fromUtf8(index.readAll());
+        const QRegularExpression link(
+            QStringLiteral("<a\\s[^>]*href=\"([^\"#]+)[^\"]*\"[^>]*data-context=\"%1\"|"
+                           "<a\\s[^>]*data-context=\"%1\"[^>]*href=\"([^\"#]+)")
+                .arg(context),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = link.match(html);
+        if (m.hasMatch()) target = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+      }
     }
     if (target.isEmpty() || !QFileInfo::exists(dir + "/" + target)) {
       showProblem(QStringLiteral("The help file %1 has no topic with context number %2.")

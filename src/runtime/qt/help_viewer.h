@@ -1,7 +1,9 @@
 // The help viewer window: our HTML pages in a QTextBrowser. A help file name
 // ("tr5120_prgmr.hlp") stands for the folder "help" beside the executable,
-// which holds index.html (the contents) and contexts.json, the map from
-// context numbers to pages ({"5": "settings.html"}).
+// which holds index.html (the contents) and the map from context numbers to
+// pages: contexts.json ({"5": "settings.html"}), or, failing that, links of
+// the contents page marked with the number (<a href="settings.html"
+// data-context="5">).
 #pragma once
 
 #include <QString>

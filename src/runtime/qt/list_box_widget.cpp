@@ -101,6 +101,9 @@ ListBoxWidget::ListBoxWidget(QWidget *parent) : QListView(parent), model_(new Li
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setColors(Qt::white, Qt::black);
+  connect(this, &QListView::doubleClicked, this, [this](const QModelIndex &) {
+    if (onCommit) onCommit();
+  });
   // Clicks, Page Up/Down, Home and End move the view's current row: the
   // model hears of it as a new list index.
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -145,7 +148,8 @@ void ListBoxWidget::keyPressEvent(QKeyEvent *event) {
       if (!event->text().isEmpty() && event->text().at(0).isPrint()) code = event->text().at(0).unicode();
   }
   if (code != 0 && onKey) {
-    onKey(code);
+    const bool swallowed = onKey(code);
+    if (!swallowed && code == VAL_ENTER_VKEY && onCommit) onCommit();
     event->accept();
     return;
   }

@@ -59,8 +59,11 @@ class ListBoxWidget : public QListView {
 
   // Keys the operator presses (VAL_*_VKEY codes or characters) and rows
   // clicked; the front end forwards them to the panel model.
-  std::function<void(int keyCode)> onKey;
+  // onKey returns true when the key was swallowed. Enter that nobody
+  // swallowed, and a double click, commit the list (onCommit).
+  std::function<bool(int keyCode)> onKey;
   std::function<void(int row)> onRowClicked;
+  std::function<void()> onCommit;
 
  protected:
   void keyPressEvent(QKeyEvent *event) override;

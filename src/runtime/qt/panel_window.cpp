@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -199,10 +200,10 @@ void PanelWindow::applyControl(int id) {
   if (!item) return;
   ui::ControlSnapshot cs;
   if (!ui::CopyControl(handle_, id, &cs)) return;
+  const int oldKey = item->snapshot().shortcutKey;
   item->apply(cs);
-  if (std::find(shortcutKeys_.begin(), shortcutKeys_.end(), cs.shortcutKey) == shortcutKeys_.end() &&
-      cs.shortcutKey != 0)
-    rebuildShortcuts();
+  // GO becomes STOP with another key: the window's keys follow.
+  if (cs.shortcutKey != oldKey) rebuildShortcuts();
 }
 
 void PanelWindow::applyMenuBar(const ui::MenuBarSnapshot &bar) {
@@ -302,6 +303,15 @@ void PanelWindow::closeEvent(QCloseEvent *event) {
   // control, e.g. the main window's Quit button, or its panel callback).
   event->ignore();
   ui::UserClosePanel(handle_);
+}
+
+void PanelWindow::moveEvent(QMoveEvent *event) {
+  QFrame::moveEvent(event);
+  // The operator dragged the window: the model follows, so that the
+  // program reads the position it sees.
+  if (!child_ && event->spontaneous() && applied_ && isVisible() &&
+      (pos().x() != last_.left || pos().y() != last_.top))
+    ui::UserSetPanelGeometry(handle_, pos().y(), pos().x(), canvas_->height(), canvas_->width());
 }
 
 bool PanelWindow::event(QEvent *e) {

@@ -39,6 +39,7 @@ class PanelWindow : public QFrame {
  protected:
   void closeEvent(QCloseEvent *event) override;
   bool event(QEvent *event) override;
+  void moveEvent(QMoveEvent *event) override;
 
  private:
   void applyMenuBar(const ui::MenuBarSnapshot &bar);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QThread>
 #include <cmath>
 #include <limits>
@@ -294,6 +295,9 @@ int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> 
   // Windows close only when the program discards their panels.
   QApplication::setQuitOnLastWindowClosed(false);
   ControlItem::AddImageDir(QCoreApplication::applicationDirPath());
+  // The intro's last frame (the full thermometer) doubles as the window icon.
+  const QString icon = ControlItem::FindImage("intro/frame16.png");
+  if (!icon.isEmpty()) QApplication::setWindowIcon(QIcon(icon));
   int rc = 0;
   {
     QtFrontEnd frontEnd;

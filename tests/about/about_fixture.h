@@ -1,0 +1,134 @@
+// The main panel and the history viewer on the headless front end, with the
+// About box, help and debug-unlock callbacks registered, and a private
+// configuration folder (XDG_CONFIG_HOME) in a temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/app_context.h"
+#include "history.h"
+#include "history/histbuf.h"
+#include "history/history_viewer.h"
+#include "launchexe.h"
+#include "runtime/headless/headless.h"
+#include "runtime/ui/model_access.h"
+#include "runtime/ui/userint.h"
+#include "ui/about_help.h"
+
+namespace testing_support {
+
+inline int IgnoreCtrlEvent(int, int, int, void *, int, int) { return 0; }
+inline void IgnoreMenuItem(int, int, void *, int) {}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+    else unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class AboutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tr-about-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    xdg_.emplace("XDG_CONFIG_HOME", (dir_ / "config").c_str());
+
+    ResetUserInterface();
+    ResetAppContext();
+    ResetHistoryState();
+    ResetHistoryViewerState();
+    headless::Install();
+    SetHistoryClock([](std::tm *) { return false; });
+    SetResourceDir(TR_RUNTIME_DIR);
+    RegisterCallbacks();
+
+    appContext.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
+    ASSERT_GT(appContext.mainPanel, 0) << GetUILErrorString(appContext.mainPanel);
+    appContext.menuBar = GetPanelMenuBar(appContext.mainPanel);
+    ASSERT_GT(appContext.menuBar, 0);
+    appContext.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
+    ASSERT_GT(appContext.historyPanel, 0);
+    DisplayPanel(appContext.mainPanel);
+  }
+
+  void TearDown() override {
+    headless::Uninstall();
+    ResetHistoryState();
+    ResetUserInterface();
+    ResetAppContext();
+    xdg_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  static void RegisterCallbacks() {
+    for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "QuitCB", "ChangeKnob",
+                             "UpArrowFineTune", "DnArrowFineTune", "Presets"})
+      RegisterCtrlCallback(name, IgnoreCtrlEvent);
+    for (const char *name : {"MenuQuit", "MenuMsp430", "MenuViewHistory"})
+      RegisterMenuCallback(name, IgnoreMenuItem);
+    RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
+    RegisterCtrlCallback("EraseHistory", EraseHistory);
+    RegisterCtrlCallback("FindInHistory", FindInHistory);
+    RegisterCtrlCallback("PrintHistory", PrintHistory);
+    RegisterCtrlCallback("HideHistory", HideHistory);
+    RegisterCtrlCallback("MsgBoxEvents", MsgBoxEvents);
+    RegisterCtrlCallback("ShowCommTrace", ShowCommTrace);
+
+    RegisterMenuCallback("MenuAbout", MenuAbout);
+    RegisterCtrlCallback("VersionCB", VersionCB);
+    RegisterCtrlCallback("OkAbout", OkAbout);
+    RegisterMenuCallback("DisplayHelpTopics", DisplayHelpTopics);
+    RegisterMenuCallback("MenuEnableDebug", MenuEnableDebug);
+    RegisterCtrlCallback("PassOkCB", PassOkCB);
+    RegisterCtrlCallback("PassCancelCB", PassCancelCB);
+    RegisterCtrlCallback("Op430OkCB", Op430OkCB);
+    RegisterCtrlCallback("Op430Cancel", Op430Cancel);
+    RegisterMenuCallback("MenuOp430", MenuOp430);
+    RegisterCtrlCallback("BrowseCB", BrowseCB);
+    RegisterCtrlCallback("ClrBrowseCB", ClrBrowseCB);
+    RegisterCtrlCallback("AdcComSelect", AdcComSelect);
+    RegisterCtrlCallback("LedPro12CB", LedPro12CB);
+  }
+
+  // The one panel with this constant name, or 0.
+  static int FindPanel(const std::string &name) {
+    int found = 0;
+    for (int handle : ui::ListPanels()) {
+      ui::PanelSnapshot p;
+      if (ui::CopyPanel(handle, &p) && p.constantName == name) {
+        EXPECT_EQ(found, 0) << "two panels named " << name;
+        found = handle;
+      }
+    }
+    return found;
+  }
+  static ui::ControlSnapshot Control(int panel, int control) {
+    ui::ControlSnapshot c;
+    EXPECT_TRUE(ui::CopyControl(panel, control, &c)) << "control " << control;
+    return c;
+  }
+
+  std::filesystem::path dir_;
+  std::optional<ScopedEnv> xdg_;
+};
+
+}  // namespace testing_support
