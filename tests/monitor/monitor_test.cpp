@@ -213,11 +213,14 @@ TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
   };
   AppContext &c = appContext;
   StartUp();
+  int kept = 0;  // points left on the chart by the previous case
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     headless::ClearPopups();
     StartMonitoring();
-    ASSERT_TRUE(AdvanceUntil([&] { return c.plotCount.load() >= 3; }));
+    // After an end by a fault the next GO continues the old chart.
+    EXPECT_EQ(c.plotCount.load(), kept);
+    ASSERT_TRUE(AdvanceUntil([&] { return c.plotCount.load() >= kept + 3; }));
 
     sim::Fault f;
     f.kind = k.fault;
@@ -225,7 +228,7 @@ TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
     sim_.setFault(f);
     ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
     const int points = c.plotCount.load();
-    EXPECT_GE(points, 3);
+    EXPECT_GE(points, kept + 3);
 
     const auto popups = PopupLines();
     ASSERT_EQ(popups.size(), k.serialPopups + 1);
@@ -237,6 +240,7 @@ TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
     // The chart keeps its points, and nothing is plotted any more.
     headless::Advance(std::chrono::milliseconds(3000));
     EXPECT_EQ(c.plotCount.load(), points);
+    kept = points;
     sim_.clearFault();
   }
 }

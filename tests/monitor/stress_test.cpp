@@ -82,15 +82,27 @@ TEST_F(MonitorTest, WorkerAndUserInterfaceThreadShareThePortWithoutInterleaving)
   ASSERT_EQ(headless::Popups().size(), 1u);
   EXPECT_NE(headless::Popups()[0].threadId, CmtGetCurrentThreadID());
 
-  // The user-interface thread needs the port meanwhile (the Settings dialog
-  // from the menu): it waits while processing events, the operator answers
-  // the popup, and both transactions complete.
+  // The operator opens the Settings dialog from the menu meanwhile and
+  // switches to °F: OK writes the unit on the user-interface thread, which
+  // waits for the port while processing events; the operator answers the
+  // worker's popup, and both threads go on.
+  ASSERT_EQ(headless::ChooseMenuItem(c.menuBar, MAINMENU_SETTINGS_SETTINGS), 0);
+  ASSERT_GT(c.settingsPanel, 0);
+  ASSERT_EQ(headless::ChangeValue(c.settingsPanel, MSPPANEL_UNIT, 0), 0);
   theOperator = Operator{};
   PostDeferredCall(OperatorVisit, nullptr);
-  EXPECT_EQ(ReadOnUiThread(CMD_READ_CONTROLLER_TYPE), "0101R01TR5120A");
+  ASSERT_EQ(headless::Commit(c.settingsPanel, MSPPANEL_OK), 0);
   EXPECT_TRUE(theOperator.answered);
   EXPECT_GE(theOperator.visits, theOperator.answerAfter);
-  for (const auto &r : reads) EXPECT_EQ(ReadOnUiThread(r.command), r.expected);
+  EXPECT_EQ(c.settingsPanel, 0);
+  EXPECT_EQ(c.settings.celsius.load(), 0);
+  EXPECT_FALSE(sim_.state().celsius);
+  EXPECT_TRUE(HistoryHas("Global temperature unit change to: Fahrenheit"));
+  for (const auto &r : reads) {
+    if (r.command == CMD_READ_UNIT) continue;
+    EXPECT_EQ(ReadOnUiThread(r.command), r.expected);
+  }
+  EXPECT_EQ(ReadOnUiThread(CMD_READ_UNIT), "0101RB901");
 
   // The worker's acquisition was incomplete: it ends, and says so.
   ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
@@ -104,13 +116,13 @@ TEST_F(MonitorTest, WorkerAndUserInterfaceThreadShareThePortWithoutInterleaving)
                                        "$0101R02B8\r"};
   size_t writes = 0;
   for (const auto &frame : sim_.receivedFrames()) {
-    if (frame.rfind("$0101W09", 0) == 0) {
+    if (frame.rfind("$0101W", 0) == 0) {
       ++writes;
       continue;
     }
     EXPECT_TRUE(known.count(frame)) << "frame " << frame;
   }
-  EXPECT_EQ(writes, 1u);
+  EXPECT_EQ(writes, 2u);  // the set value on GO, the unit from the dialog
 }
 
 }  // namespace
