@@ -143,12 +143,25 @@ void QtFrontEnd::onCoreTimer() {
   ui::DispatchDue(rt::CurrentClock().now());
   dispatchLoopLevel_ = outerLevel;
   if (ui::HasPosted()) ui::RunPosted();
-  if (wokenDuringDispatch_) {
-    wokenDuringDispatch_ = false;
-    if (ui::QuitRequested() && !loops_.empty()) loops_.back()->exit(ui::QuitCode());
-    scheduleRedraw();
-  }
   armCoreTimer();
+  if (wokenDuringDispatch_ || redrawOwed_) {
+    wokenDuringDispatch_ = false;
+    redrawOwed_ = false;
+    if (ui::QuitRequested() && !loops_.empty()) loops_.back()->exit(ui::QuitCode());
+    // Redraw on the dispatch's own wake-up when a period has passed; else
+    // leave it to the next dispatch if that comes soon enough, and only
+    // otherwise to the redraw timer. An idle program (banner and blinking)
+    // then wakes up only for its timers and idle events.
+    const qint64 since = sinceRedraw_.elapsed();
+    const double nextDueMs = (ui::NextDueTime() - rt::CurrentClock().now()) * 1000.0;
+    if (since >= kRedrawPeriodMs) {
+      applyDirty();
+    } else if (!redrawTimer_.isActive() && nextDueMs <= 2.0 * kRedrawPeriodMs - since) {
+      redrawOwed_ = true;
+    } else {
+      scheduleRedraw();
+    }
+  }
 }
 
 // ---- Redraws ----------------------------------------------------------------

@@ -82,6 +82,9 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   // handled when the dispatch returns instead of through a queued call.
   int dispatchLoopLevel_ = -1;
   bool wokenDuringDispatch_ = false;
+  // A redraw that the next dispatch (due within a redraw period) will do,
+  // so that it needs no wake-up of its own.
+  bool redrawOwed_ = false;
   QTimer coreTimer_;     // fires when the next timer tick or idle event is due
   QTimer redrawTimer_;   // pulls the dirty set at most every 40 ms
   QElapsedTimer sinceRedraw_;
