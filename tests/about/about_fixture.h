@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/lifecycle.h"
 #include "app/app_context.h"
 #include "history.h"
 #include "history/histbuf.h"
@@ -79,34 +80,14 @@ class AboutTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ignored);
   }
 
+  // The program's own table; the main window's other commands do nothing here.
   static void RegisterCallbacks() {
+    RegisterProgramCallbacks();
     for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "QuitCB", "ChangeKnob",
                              "UpArrowFineTune", "DnArrowFineTune", "Presets"})
       RegisterCtrlCallback(name, IgnoreCtrlEvent);
     for (const char *name : {"MenuQuit", "MenuMsp430", "MenuViewHistory"})
       RegisterMenuCallback(name, IgnoreMenuItem);
-    RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
-    RegisterCtrlCallback("EraseHistory", EraseHistory);
-    RegisterCtrlCallback("FindInHistory", FindInHistory);
-    RegisterCtrlCallback("PrintHistory", PrintHistory);
-    RegisterCtrlCallback("HideHistory", HideHistory);
-    RegisterCtrlCallback("MsgBoxEvents", MsgBoxEvents);
-    RegisterCtrlCallback("ShowCommTrace", ShowCommTrace);
-
-    RegisterMenuCallback("MenuAbout", MenuAbout);
-    RegisterCtrlCallback("VersionCB", VersionCB);
-    RegisterCtrlCallback("OkAbout", OkAbout);
-    RegisterMenuCallback("DisplayHelpTopics", DisplayHelpTopics);
-    RegisterMenuCallback("MenuEnableDebug", MenuEnableDebug);
-    RegisterCtrlCallback("PassOkCB", PassOkCB);
-    RegisterCtrlCallback("PassCancelCB", PassCancelCB);
-    RegisterCtrlCallback("Op430OkCB", Op430OkCB);
-    RegisterCtrlCallback("Op430Cancel", Op430Cancel);
-    RegisterMenuCallback("MenuOp430", MenuOp430);
-    RegisterCtrlCallback("BrowseCB", BrowseCB);
-    RegisterCtrlCallback("ClrBrowseCB", ClrBrowseCB);
-    RegisterCtrlCallback("AdcComSelect", AdcComSelect);
-    RegisterCtrlCallback("LedPro12CB", LedPro12CB);
   }
 
   // The one panel with this constant name, or 0.

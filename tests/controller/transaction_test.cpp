@@ -1,6 +1,7 @@
 // Transactions of the program's serial line against the simulated controller
 // on a real pseudo-terminal, with the headless front end answering popups and
 // the history viewer recording the errors.
+#include "app/lifecycle.h"
 #include "controller/serial_line.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,7 @@ class TransactionTest : public ::testing::Test {
     // (a worker's pause would otherwise wait for the test to advance time).
     rt::SetClock(nullptr);
     SetResourceDir(TR_RUNTIME_DIR);
-    RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
-    RegisterCtrlCallback("EraseHistory", EraseHistory);
-    RegisterCtrlCallback("FindInHistory", FindInHistory);
-    RegisterCtrlCallback("PrintHistory", PrintHistory);
-    RegisterCtrlCallback("HideHistory", HideHistory);
-    RegisterCtrlCallback("MsgBoxEvents", MsgBoxEvents);
-    RegisterCtrlCallback("ShowCommTrace", ShowCommTrace);
+    RegisterProgramCallbacks();
     appContext.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
     ASSERT_GT(appContext.historyPanel, 0);
 

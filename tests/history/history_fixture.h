@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lifecycle.h"
 #include "app/app_context.h"
 #include "history.h"
 #include "history/histbuf.h"
@@ -57,15 +58,7 @@ inline void WriteFileBytes(const std::string &path, const std::string &bytes) {
   out << bytes;
 }
 
-inline void RegisterViewerCallbacks() {
-  RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
-  RegisterCtrlCallback("EraseHistory", EraseHistory);
-  RegisterCtrlCallback("FindInHistory", FindInHistory);
-  RegisterCtrlCallback("PrintHistory", PrintHistory);
-  RegisterCtrlCallback("HideHistory", HideHistory);
-  RegisterCtrlCallback("MsgBoxEvents", MsgBoxEvents);
-  RegisterCtrlCallback("ShowCommTrace", ShowCommTrace);
-}
+inline void RegisterViewerCallbacks() { RegisterProgramCallbacks(); }
 
 class HistoryTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 // The Settings dialog driven as an operator drives it, on the headless front
 // end, with the real main panel, history viewer and status banner, and the
 // simulated controller on a real pseudo-terminal behind the COM port.
+#include "app/lifecycle.h"
 #include "settings/settings_dialog.h"
 
 #include <gtest/gtest.h>
@@ -105,30 +106,15 @@ class SettingsDialogTest : public ::testing::Test {
     ResetAppContext();
   }
 
+  // The program's own table; the main window's other commands do nothing here.
   static void RegisterCallbacks() {
+    RegisterProgramCallbacks();
     for (const char *name : {"AppTimer", "GoCB", "VersionCB", "QuitCB", "ChangeKnob",
                              "UpArrowFineTune", "DnArrowFineTune", "Presets"})
       RegisterCtrlCallback(name, IgnoreCtrlEvent);
     for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuOp430", "DisplayHelpTopics",
                              "MenuAbout"})
       RegisterMenuCallback(name, IgnoreMenuItem);
-    RegisterMenuCallback("MenuViewHistory", MenuViewHistory);
-    RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);
-    RegisterCtrlCallback("EraseHistory", EraseHistory);
-    RegisterCtrlCallback("FindInHistory", FindInHistory);
-    RegisterCtrlCallback("PrintHistory", PrintHistory);
-    RegisterCtrlCallback("HideHistory", HideHistory);
-    RegisterCtrlCallback("MsgBoxEvents", MsgBoxEvents);
-    RegisterCtrlCallback("ShowCommTrace", ShowCommTrace);
-
-    RegisterCtrlCallback("SettingsCB", SettingsCB);
-    RegisterMenuCallback("MenuMsp430", MenuMsp430);
-    RegisterCtrlCallback("MSP430OkCB", MSP430OkCB);
-    RegisterCtrlCallback("MSP430Cancel", MSP430Cancel);
-    RegisterCtrlCallback("AutoScaleCheck", AutoScaleCheck);
-    RegisterCtrlCallback("ChartLowerVal", ChartLowerVal);
-    RegisterCtrlCallback("ChartUpperVal", ChartUpperVal);
-    RegisterCtrlCallback("CentralHelp", CentralHelp);
   }
 
   // The Settings button; returns the open dialog.
