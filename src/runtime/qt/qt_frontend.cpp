@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QCoreApplication>
 #include <QThread>
 #include <cmath>
 #include <limits>
@@ -156,6 +157,8 @@ void QtFrontEnd::onCoreTimer() {
     const double nextDueMs = (ui::NextDueTime() - rt::CurrentClock().now()) * 1000.0;
     if (since >= kRedrawPeriodMs) {
       applyDirty();
+      // Paint on this wake-up rather than on one more turn of the loop.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     } else if (!redrawTimer_.isActive() && nextDueMs <= 2.0 * kRedrawPeriodMs - since) {
       redrawOwed_ = true;
     } else {
