@@ -1313,6 +1313,13 @@ int NewMenuBar(int panel) {
   return handle;
 }
 
+// The menu or item with this id in a list of them, or the list's end
+// (also for -1, which callers use for "append").
+template <class List>
+typename List::iterator FindById(List &list, int id) {
+  return std::find_if(list.begin(), list.end(), [&](const auto &e) { return e.id == id; });
+}
+
 int NewMenu(int menuBar, const char *label, int beforeMenu) {
   auto lock = Lock();
   MenuBar *bar = FindMenuBarLocked(menuBar);
@@ -1320,12 +1327,8 @@ int NewMenu(int menuBar, const char *label, int beforeMenu) {
   Menu menu;
   menu.id = NextMenuIdLocked(*bar);
   menu.label = label ? label : "";
-  auto at = bar->menus.end();
-  if (beforeMenu != -1) {
-    at = std::find_if(bar->menus.begin(), bar->menus.end(),
-                      [&](const Menu &m) { return m.id == beforeMenu; });
-    if (at == bar->menus.end()) return UIE_INVALID_MENU;
-  }
+  auto at = FindById(bar->menus, beforeMenu);
+  if (beforeMenu != -1 && at == bar->menus.end()) return UIE_INVALID_MENU;
   const int id = menu.id;
   bar->menus.insert(at, std::move(menu));
   MarkPanelLocked(bar->panel);
@@ -1337,20 +1340,15 @@ int NewMenuItem(int menuBar, int menu, const char *label, int beforeItem, int sh
   auto lock = Lock();
   MenuBar *bar = FindMenuBarLocked(menuBar);
   if (!bar) return UIE_INVALID_MENU;
-  auto m = std::find_if(bar->menus.begin(), bar->menus.end(),
-                        [&](const Menu &x) { return x.id == menu; });
+  auto m = FindById(bar->menus, menu);
   if (m == bar->menus.end()) return UIE_INVALID_MENU;
   MenuItem item;
   item.id = NextMenuIdLocked(*bar);
   item.label = label ? label : "";
   item.shortcutKey = shortcutKey;
   item.callback = callback;
-  auto at = m->items.end();
-  if (beforeItem != -1) {
-    at = std::find_if(m->items.begin(), m->items.end(),
-                      [&](const MenuItem &i) { return i.id == beforeItem; });
-    if (at == m->items.end()) return UIE_INVALID_MENU;
-  }
+  auto at = FindById(m->items, beforeItem);
+  if (beforeItem != -1 && at == m->items.end()) return UIE_INVALID_MENU;
   const int id = item.id;
   m->items.insert(at, std::move(item));
   MarkPanelLocked(bar->panel);
