@@ -36,14 +36,11 @@ class VirtualClock : public rt::Clock {
   void sleep(double seconds) override {
     if (!(seconds > 0)) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    const double until = now_ + seconds;
-    if (IsUserInterfaceThread()) {
-      now_ = until;
-      changed_.notify_all();
-      return;
-    }
-    changed_.wait_for(lock, std::chrono::duration<double>(seconds),
-                      [&] { return now_ >= until || released_; });
+    waitUntil(lock, now_ + seconds, seconds);
+  }
+  void sleepUntil(double when, double atMost) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (when > now_) waitUntil(lock, when, atMost);
   }
   void set(double t) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -63,6 +60,16 @@ class VirtualClock : public rt::Clock {
   }
 
  private:
+  void waitUntil(std::unique_lock<std::mutex> &lock, double until, double atMost) {
+    if (IsUserInterfaceThread()) {
+      now_ = until;
+      changed_.notify_all();
+      return;
+    }
+    changed_.wait_for(lock, std::chrono::duration<double>(std::max(atMost, 0.0)),
+                      [&] { return now_ >= until || released_; });
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   double now_ = 0;

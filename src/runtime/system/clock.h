@@ -9,6 +9,14 @@ class Clock {
   virtual ~Clock() = default;
   virtual double now() = 0;               // seconds
   virtual void sleep(double seconds) = 0; // a wait of this long on the calling thread
+  // A wait until the clock reads `when`. The target is absolute so that a
+  // thread that computed it and then lost the processor does not wait from
+  // a later start; `atMost` bounds the real wait of clocks that are not real.
+  virtual void sleepUntil(double when, double atMost) {
+    (void)atMost;
+    const double left = when - now();
+    if (left > 0) sleep(left);
+  }
 };
 
 // The real steady clock (the default).

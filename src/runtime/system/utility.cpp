@@ -24,8 +24,9 @@ int Delay(double seconds) {
 }
 
 int SyncWait(double beginTime, double interval) {
-  double left = beginTime + interval - Timer();
-  if (left > 0) Delay(left);
+  auto &hooks = rt::Hooks();
+  if (hooks.isUiThread && hooks.isUiThread() && hooks.beforeUiThreadWait) hooks.beforeUiThreadWait();
+  rt::CurrentClock().sleepUntil(beginTime + interval, interval);
   return 0;
 }
 
