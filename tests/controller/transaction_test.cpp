@@ -337,6 +337,9 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleave) {
   EXPECT_EQ(workerBad, 0);
   EXPECT_EQ(uiBad, 0);
   EXPECT_EQ(sim_.receivedFrames().size(), 2u * kRounds);
+  // The simulator counts a reply once its last byte is written, which may
+  // be a moment after the reader already has it.
+  EXPECT_TRUE(headless::WaitUntil([&] { return sim_.repliesSent() >= 2u * kRounds; }));
   EXPECT_EQ(sim_.repliesSent(), 2u * kRounds);
   EXPECT_TRUE(headless::Popups().empty());
 }

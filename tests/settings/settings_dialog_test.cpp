@@ -492,6 +492,8 @@ TEST_F(SettingsDialogTest, ControllerWritesNeverInterleaveWithTheMonitoringPolls
   EXPECT_TRUE(headless::Popups().empty());
   for (const std::string &label : HistoryLabels())
     EXPECT_EQ(label.find("ERR : "), std::string::npos) << label;
+  // A reply counts once its last byte is written, a moment after the reader may have it.
+  EXPECT_TRUE(headless::WaitUntil([&] { return sim_.repliesSent() >= sim_.receivedFrames().size(); }));
   EXPECT_EQ(sim_.repliesSent(), sim_.receivedFrames().size());
 }
 
