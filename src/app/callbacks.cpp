@@ -8,6 +8,7 @@
 #include "settings/settings_dialog.h"
 #include "setpoint/setpoint_entry.h"
 #include "ui/about_help.h"
+#include "ui/comm_trace.h"
 
 void RegisterProgramCallbacks() {
   // Main panel

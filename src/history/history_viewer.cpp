@@ -195,9 +195,3 @@ int HideHistory(int panel, int control, int event, void *callbackData, int event
 void MenuViewHistory(int menuBar, int menuItem, void *callbackData, int panel) {
   ShowHistoryPanel();
 }
-
-int ShowCommTrace(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2) {
-  if (event == EVENT_COMMIT) MessagePopup("Communications trace", "No trace available.");
-  return 0;
-}

@@ -19,9 +19,6 @@ int HideHistory(int panel, int control, int event, void *callbackData, int event
 int MsgBoxEvents(int panel, int control, int event, void *callbackData, int eventData1,
                  int eventData2);
 void MenuViewHistory(int menuBar, int menuItem, void *callbackData, int panel);
-// HISTPANEL_DEBUG_CONTROL: shows the communications trace (none is kept yet).
-int ShowCommTrace(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
 
 // The search state: the previous search text and the index of the next entry
 // the search looks at. Live for the run only.

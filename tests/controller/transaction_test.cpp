@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "runtime/system/threadpool.h"
 #include "runtime/ui/userint.h"
 #include "sim/simulator.h"
+#include "ui/comm_trace.h"
 
 namespace {
 
@@ -146,6 +149,50 @@ TEST_F(TransactionTest, EveryFrameReachesTheControllerByteForByte) {
   EXPECT_EQ(trace[trace.size() - 2].bytes, "$0101R04C0\r");
   EXPECT_FALSE(trace.back().sent);
   EXPECT_EQ(trace.back().bytes, "0101R04OK\r");
+}
+
+// The history viewer's debug control shows the trace: each line ends with
+// what went over the line, escaped, and the error of a failed read.
+TEST_F(TransactionTest, TheDebugControlShowsTheNewestFramesOfTheTrace) {
+  auto shown = [&] {
+    headless::ClearPopups();
+    EXPECT_EQ(ShowCommTrace(appContext.historyPanel, HISTPANEL_DEBUG_CONTROL, EVENT_COMMIT,
+                            nullptr, 0, 0),
+              0);
+    auto popups = headless::Popups();
+    EXPECT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups.at(0).request.title, "Communications trace");
+    return popups.at(0).request.message;
+  };
+  EXPECT_EQ(shown(), "No trace available.");
+  EXPECT_EQ(Read(CMD_READ_STATUS), "0101R04OK");
+  Fault(sim::FaultKind::StrayBytes, 5);
+  EXPECT_EQ(Read(CMD_READ_STATUS), "");
+  std::vector<std::string> lines;
+  std::string text = shown(), line;
+  for (std::istringstream in(text); std::getline(in, line);) lines.push_back(line);
+  auto endsWith = [](const std::string &s, const std::string &tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  ASSERT_EQ(lines.size(), 4u) << text;
+  EXPECT_TRUE(endsWith(lines[0], " s  TX  $0101R04C0<CR>")) << lines[0];
+  EXPECT_TRUE(endsWith(lines[1], " s  RX  0101R04OK<CR>")) << lines[1];
+  EXPECT_TRUE(endsWith(lines[2], " s  TX  $0101R04C0<CR>")) << lines[2];
+  EXPECT_NE(lines[3].find(" s  RX  #"), std::string::npos) << lines[3];
+  EXPECT_TRUE(endsWith(lines[3], "  (error -305)")) << lines[3];
+}
+
+TEST(CommTraceFormat, KeepsTheNewestLinesAndEscapesWhatIsNotPrintable) {
+  std::vector<SerialTraceEntry> entries;
+  for (int i = 0; i < 25; ++i) entries.push_back({1.5 * i, i % 2 == 0, "F" + std::to_string(i), 0});
+  entries.push_back({40.0, false, std::string("A\x01\xff\x00" "B\r", 6), -1});
+  const std::string text = FormatSerialTrace(entries, 20);
+  const std::string expectedFirst = "     9.000 s  TX  F6";
+  EXPECT_EQ(text.substr(0, expectedFirst.size()), expectedFirst);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 19);
+  const std::string expectedLast = "    40.000 s  RX  A<01><FF><00>B<CR>  (error -1)";
+  EXPECT_EQ(text.substr(text.size() - expectedLast.size()), expectedLast);
+  EXPECT_EQ(FormatSerialTrace({}, 20), "No trace available.");
 }
 
 TEST_F(TransactionTest, UpToFourStrayBytesAreSkippedAndAFifthIsAMalformedReply) {

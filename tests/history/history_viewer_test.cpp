@@ -276,12 +276,4 @@ TEST_F(ViewerTest, HideAndViewHistory) {
   EXPECT_EQ(visible(), 1);
 }
 
-TEST_F(ViewerTest, CommTraceTellsThereIsNone) {
-  EXPECT_EQ(Commit(ShowCommTrace, Panel()), 0);
-  auto popups = TakePopups();
-  ASSERT_EQ(popups.size(), 1u);
-  EXPECT_EQ(popups[0].request.title, "Communications trace");
-  EXPECT_EQ(popups[0].request.message, "No trace available.");
-}
-
 }  // namespace
