@@ -1,5 +1,6 @@
 // The event log: entry bytes, lights, cap, blinking and concurrent callers.
 #include <cstring>
+#include <ostream>
 #include <thread>
 
 #include "history_fixture.h"
@@ -14,6 +15,10 @@ struct EntryCase {
   int code;
   const char *expected;  // after the stamp
 };
+// Names the case in test lists by its values, not by its bytes.
+void PrintTo(const EntryCase &c, std::ostream *os) {
+  *os << "level " << c.level << ", code " << c.code << ", \"" << c.text << '"';
+}
 
 class EntryBytes : public HistoryTest, public ::testing::WithParamInterface<EntryCase> {};
 
