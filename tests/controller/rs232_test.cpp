@@ -50,6 +50,7 @@ TEST(Rs232Open, ParametersAndPortNumbersAreChecked) {
   char c;
   EXPECT_EQ(ComRd(4, &c, 1), RS232_ERR_PORT_NOT_OPEN);
   EXPECT_EQ(ComWrt(4, "x", 1), RS232_ERR_PORT_NOT_OPEN);
+  EXPECT_EQ(GetInQLen(4), RS232_ERR_PORT_NOT_OPEN);
   EXPECT_EQ(ReturnRS232Err(), RS232_ERR_PORT_NOT_OPEN);
   EXPECT_EQ(CloseCom(4), RS232_ERR_PORT_NOT_OPEN);
 }
@@ -143,8 +144,12 @@ TEST_F(Rs232PtyTest, ReadTimesOutWithWhatArrived) {
 
 TEST_F(Rs232PtyTest, FlushInQDiscardsWhatWaits) {
   sim_.sendBytes("leftover\r");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The line discipline hands written bytes to the reader a moment later.
+  for (int i = 0; i < 2000 && GetInQLen(5) < 9; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(GetInQLen(5), 9);
   EXPECT_EQ(FlushInQ(5), 0);
+  EXPECT_EQ(GetInQLen(5), 0);
   SetComTime(5, 0.05);
   char c;
   EXPECT_EQ(ComRd(5, &c, 1), 0);

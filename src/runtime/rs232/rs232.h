@@ -36,6 +36,8 @@ int CloseCom(int port);
 int SetCTSMode(int port, int mode);
 int FlushInQ(int port);
 int FlushOutQ(int port);
+// The number of bytes received and not yet read, or a negative code.
+int GetInQLen(int port);
 // Time-out in seconds for every following read and write on the port.
 int SetComTime(int port, double seconds);
 // Returns the number of bytes written (fewer on a time-out, which sets

@@ -224,6 +224,16 @@ static int Flush(int port, int queue) {
 }
 
 int FlushInQ(int port) { return Flush(port, TCIFLUSH); }
+
+int GetInQLen(int port) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  int waiting = 0;
+  if (ioctl(state->fd, FIONREAD, &waiting) != 0)
+    return SetError(errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM);
+  SetError(RS232_NO_ERROR);
+  return waiting;
+}
 int FlushOutQ(int port) { return Flush(port, TCOFLUSH); }
 
 int SetComTime(int port, double seconds) {
