@@ -271,8 +271,7 @@ TEST_F(TransactionTest, BytesLeftFromAnEarlierReplyAreNeverReadAsTheNext) {
   Fault(sim::FaultKind::Raw, 0, "%0101R04OK\r%0101R090999.9\r", 1);
   EXPECT_EQ(Read(CMD_READ_STATUS), "0101R04OK");
   sim_.sendBytes("%0101R090888.8\r");  // and stray output between transactions
-  for (int i = 0; i < 2000 && GetInQLen(kPort) < 30; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(headless::WaitUntil([] { return GetInQLen(kPort) >= 30; }));
   ASSERT_EQ(GetInQLen(kPort), 30);  // the rest of the first reply and the stray one
   sim_.setSetValue(50.0);
   EXPECT_EQ(Read(CMD_READ_SET_VALUE), "0101R090050.0");

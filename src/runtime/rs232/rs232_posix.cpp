@@ -215,26 +215,29 @@ int SetCTSMode(int port, int mode) {
   return SetError(RS232_NO_ERROR);
 }
 
+// A failed queue call: a line that went away, or anything else the system refused.
+static int QueueCallError() {
+  return SetError(errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM);
+}
+
 static int Flush(int port, int queue) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
-  if (tcflush(state->fd, queue) != 0)
-    return SetError(errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM);
+  if (tcflush(state->fd, queue) != 0) return QueueCallError();
   return SetError(RS232_NO_ERROR);
 }
 
 int FlushInQ(int port) { return Flush(port, TCIFLUSH); }
+int FlushOutQ(int port) { return Flush(port, TCOFLUSH); }
 
 int GetInQLen(int port) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
   int waiting = 0;
-  if (ioctl(state->fd, FIONREAD, &waiting) != 0)
-    return SetError(errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM);
+  if (ioctl(state->fd, FIONREAD, &waiting) != 0) return QueueCallError();
   SetError(RS232_NO_ERROR);
   return waiting;
 }
-int FlushOutQ(int port) { return Flush(port, TCOFLUSH); }
 
 int SetComTime(int port, double seconds) {
   auto state = Lookup(port);

@@ -16,16 +16,22 @@ SystemHooks &Hooks() {
 
 double Timer() { return rt::CurrentClock().now(); }
 
-int Delay(double seconds) {
+namespace {
+// A wait on the user-interface thread shows what was changed before it.
+void BeforeWait() {
   auto &hooks = rt::Hooks();
   if (hooks.isUiThread && hooks.isUiThread() && hooks.beforeUiThreadWait) hooks.beforeUiThreadWait();
+}
+}  // namespace
+
+int Delay(double seconds) {
+  BeforeWait();
   rt::CurrentClock().sleep(seconds);
   return 0;
 }
 
 int SyncWait(double beginTime, double interval) {
-  auto &hooks = rt::Hooks();
-  if (hooks.isUiThread && hooks.isUiThread() && hooks.beforeUiThreadWait) hooks.beforeUiThreadWait();
+  BeforeWait();
   rt::CurrentClock().sleepUntil(beginTime + interval, interval);
   return 0;
 }
