@@ -36,19 +36,30 @@ QApplication &App() {
   return *app;
 }
 
-TEST(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
-  App();
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  ResetAppContext();
-  SetResourceDir(TR_RUNTIME_DIR);
-  RegisterProgramCallbacks();
+// The program's main panel on the Qt front end, with the program's callbacks.
+class MainPanelScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ResetUserInterface();
+    ClearCallbackRegistry();
+    ResetAppContext();
+    SetResourceDir(TR_RUNTIME_DIR);
+    RegisterProgramCallbacks();
+    fe.install();
+    appContext.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
+    ASSERT_GT(appContext.mainPanel, 0);
+  }
+  void TearDown() override {
+    fe.uninstall();
+    ResetUserInterface();
+    ClearCallbackRegistry();
+  }
   qtfe::QtFrontEnd fe;
-  fe.install();
+};
 
+TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   AppContext &c = appContext;
-  c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
-  ASSERT_GT(c.mainPanel, 0);
   c.settings.autoScale = 1;
   c.settings.chartTimeBase = 1;
   ASSERT_EQ(ApplyChartTimeBase(1), 0);
@@ -91,27 +102,13 @@ TEST(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
   QDir().mkpath(dir);
   EXPECT_TRUE(image.save(dir + "/main_panel_fahrenheit.png"));
-
-  fe.uninstall();
-  ResetUserInterface();
-  ClearCallbackRegistry();
 }
 
 // The knob's three unit letters each stand beside a figure of the knob's
 // scale (a different one each), clear of every figure and of every other
 // control and caption of the panel, in both units and both precisions.
-TEST(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
-  App();
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  ResetAppContext();
-  SetResourceDir(TR_RUNTIME_DIR);
-  RegisterProgramCallbacks();
-  qtfe::QtFrontEnd fe;
-  fe.install();
+TEST_F(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
   AppContext &c = appContext;
-  c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
-  ASSERT_GT(c.mainPanel, 0);
   c.setValue = 100.0f;
   c.processValue = 20.0f;
   DisplayPanel(c.mainPanel);
@@ -177,10 +174,6 @@ TEST(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
       }
     }
   }
-
-  fe.uninstall();
-  ResetUserInterface();
-  ClearCallbackRegistry();
 }
 
 }  // namespace
