@@ -2,6 +2,7 @@
 // delivers, the reader stays inside the 50-byte buffer, stops after five
 // start bytes or fifty body bytes, and reports a result that matches what it
 // stored. The first input byte picks the maximum length a caller asks for.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The fields the acquisition takes from whatever was stored stay in bounds.
   char field[8];
   CopyReplyField(buffer, 7, field);
-  (void)ReplyNumberField(buffer);
+  // A number field that is taken is always a finite value.
+  float value = 0.0f;
+  if (ReplyNumberField(buffer, &value) && !std::isfinite(value)) std::abort();
   (void)ReplyTextFieldIs(buffer, "01");
   (void)ReplyHasEcho(buffer, "0101R09");
   return 0;

@@ -19,7 +19,7 @@ void Menu(int, int, void *, int) {}
 void Setup() {
   // A few names the seeds use, so that whole panels get built; the rest
   // exercise the unknown-callback path.
-  for (const char *n : {"OkAbout", "GoCB", "QuitCB", "AppTimer", "Presets", "ChangeKnob",
+  for (const char *n : {"OkAbout", "GoCB", "QuitCB", "AppTimer", "Presets", "ChangeKnob", "ChangeSvEntry",
                         "MsgBoxEvents", "StatusCenterTimer", "PassOkCB", "PassCancelCB"})
     RegisterCtrlCallback(n, Ctrl);
   for (const char *n : {"MenuQuit", "MenuAbout"}) RegisterMenuCallback(n, Menu);

@@ -1,14 +1,37 @@
 #include "sim/protocol.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace sim {
 
 namespace {
 
 const size_t kMaxFrame = 64;  // longer runs without a carriage return are noise
+const size_t kWriteFieldWidth = 6;  // "0045.0": the data field of every write
+
+// A write's data field as the controller takes it: four digits, a point and
+// one digit ("0087.5", "0001.0"). Anything else (a comma, a five- or
+// seven-character field, blanks, a sign, two decimals) is a malformed frame
+// that the controller ignores: no acknowledgement, no change.
+bool ParseWriteField(const std::string &field, double *value) {
+  const size_t point = kWriteFieldWidth - 2;
+  if (field.size() != kWriteFieldWidth || field[point] != '.') return false;
+  for (size_t i = 0; i < field.size(); ++i)
+    if (i != point && (field[i] < '0' || field[i] > '9')) return false;
+  const char *end = field.data() + field.size();
+  const auto r = std::from_chars(field.data(), end, *value, std::chars_format::fixed);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+// A number of a fault's text ("stray:3", "delay:0.5"), read with a point
+// whatever the locale; 0 when there is none.
+template <typename T>
+T NumberIn(const std::string &text) {
+  T value{};
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
 
 }  // namespace
 
@@ -29,13 +52,13 @@ bool ParseFault(const std::string &text, Fault *fault) {
   Fault f;
   if (name == "none") f.kind = FaultKind::None;
   else if (name == "silent") f.kind = FaultKind::Silent;
-  else if (name == "stray") { f.kind = FaultKind::StrayBytes; f.count = arg.empty() ? 1 : std::atoi(arg.c_str()); }
+  else if (name == "stray") { f.kind = FaultKind::StrayBytes; f.count = arg.empty() ? 1 : NumberIn<int>(arg); }
   else if (name == "nocr") f.kind = FaultKind::NoCarriageReturn;
   else if (name == "empty") f.kind = FaultKind::EmptyReply;
   else if (name == "echo") f.kind = FaultKind::WrongEcho;
   else if (name == "odd") { f.kind = FaultKind::OddText; f.text = arg.empty() ? "03" : arg; }
-  else if (name == "short") { f.kind = FaultKind::ShortReply; f.count = std::atoi(arg.c_str()); }
-  else if (name == "delay") { f.kind = FaultKind::Delay; f.seconds = std::atof(arg.c_str()); }
+  else if (name == "short") { f.kind = FaultKind::ShortReply; f.count = NumberIn<int>(arg); }
+  else if (name == "delay") { f.kind = FaultKind::Delay; f.seconds = NumberIn<double>(arg); }
   else if (name == "hangup") f.kind = FaultKind::HangUp;
   else return false;
   *fault = f;
@@ -58,9 +81,17 @@ void ProtocolEngine::advancePlant(double now) {
 }
 
 std::string ProtocolEngine::formatValue(double value) const {
-  char field[32];
-  std::snprintf(field, sizeof field, "%06.1f", value);
-  return field;
+  // Six characters, zero-padded, one decimal, with a point whatever the
+  // locale of the process the simulator runs in (the program's own, with
+  // --simulate, switches to the desktop's).
+  char digits[32];
+  const auto r = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
+                               std::chars_format::fixed, 1);
+  std::string field(digits, r.ptr);
+  const bool negative = std::signbit(value) && field.find_first_not_of("0.") != std::string::npos;
+  const size_t width = negative ? kWriteFieldWidth - 1 : kWriteFieldWidth;
+  if (field.size() < width) field.insert(0, width - field.size(), '0');
+  return negative ? "-" + field : field;
 }
 
 std::vector<Action> ProtocolEngine::feed(const char *data, size_t length, double now) {
@@ -108,12 +139,13 @@ Action ProtocolEngine::answer(const std::string &frame, double now) {
     else if (reg == "04") data = state_.status;
     else return action;  // a register this controller does not have: no answer
     if (fault_.kind == FaultKind::OddText && (reg == "B6" || reg == "B9")) data = fault_.text;
-  } else if (command == "0101W09" && !argument.empty()) {
-    state_.setValue = std::strtod(argument.c_str(), nullptr);
-  } else if (command == "0101WB6" && !argument.empty()) {
-    state_.oneDecimal = std::strtod(argument.c_str(), nullptr) == 1.0;
-  } else if (command == "0101WB9" && !argument.empty()) {
-    state_.celsius = std::strtod(argument.c_str(), nullptr) == 2.0;
+  } else if (command.compare(0, 5, "0101W") == 0) {
+    double value = 0;
+    if (!ParseWriteField(argument, &value)) return action;
+    if (command == "0101W09") state_.setValue = value;
+    else if (command == "0101WB6") state_.oneDecimal = value == 1.0;
+    else if (command == "0101WB9") state_.celsius = value == 2.0;
+    else return action;  // a register this controller does not have: no answer
   } else {
     return action;
   }

@@ -12,4 +12,13 @@ $SUDO apt-get install -y --no-install-recommends \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libcanberra-dev \
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils \
-  python3 procps xvfb xdotool x11-utils
+  python3 procps xvfb xdotool x11-utils locales
+
+# A locale that writes numbers with a comma: the tests run the program as a
+# German desktop would, where Qt switches the C library to it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8$' /etc/locale.gen ||
+    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen
+fi

@@ -28,7 +28,7 @@ int LoadMainPanel() {
   headless::Install();
   ResetAppContext();
   SetResourceDir(TR_RUNTIME_DIR);
-  for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChangeKnob",
+  for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChangeKnob", "ChangeSvEntry",
                            "UpArrowFineTune", "DnArrowFineTune", "Presets"})
     RegisterCtrlCallback(name, IgnoreCtrlEvent);
   for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430",

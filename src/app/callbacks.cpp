@@ -16,6 +16,7 @@ void RegisterProgramCallbacks() {
   RegisterCtrlCallback("QuitCB", QuitCB);
   RegisterCtrlCallback("GoCB", GoCB);
   RegisterCtrlCallback("ChangeKnob", ChangeKnob);
+  RegisterCtrlCallback("ChangeSvEntry", ChangeSvEntry);
   RegisterCtrlCallback("UpArrowFineTune", UpArrowFineTune);
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);

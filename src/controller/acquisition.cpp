@@ -3,7 +3,7 @@
 //
 // Runs on the user-interface thread (start-up, GO while offline) and on the
 // monitoring worker once a second. Every read is one whole transaction under
-// PortTransaction: the write, the reply and the copy of the data field out of
+// PortTransaction: the write, the reply and the copy of the reply out of
 // appContext.replyBuffer, so that a transaction of the other thread can never
 // replace the reply between our read and our parse. The lock is released
 // between reads, so the user-interface thread (the Settings dialog) gets the
@@ -11,7 +11,6 @@
 #include "controller/acquisition.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/app_context.h"
@@ -29,24 +28,24 @@ namespace {
 enum ReadResult {
   READ_NOT_SENT = -1,   // the write failed: the caller gives up at once
   READ_NO_DATA = 0,     // no usable reply: this parameter is skipped
-  READ_DATA = 1,        // `field` holds the data field
+  READ_DATA = 1,        // `reply` holds the reply
 };
 
-// The field of one read command: at most 7 characters and a terminator.
-struct Field {
-  char text[8];
+// A copy of the reply buffer, taken before the port is released.
+struct Reply {
+  unsigned char bytes[REPLY_BUFFER_SIZE];
 };
 
-// One read transaction. The data field is always taken from the same index,
-// by the command's width; a short reply thus gives the carriage return and
-// the 0xFF fill in its place, as the controller's own tools show it.
-ReadResult ReadParameter(int command, bool echoTest, Field *field) {
+// One read transaction. The reply is copied out while the port is still
+// ours; its fields are then taken from the copy by the same functions the
+// frame tests test, always from the same index and by the command's width.
+ReadResult ReadParameter(int command, bool echoTest, Reply *reply) {
   PortTransaction transaction;
   if (!SendControllerCommand(command, 0)) return READ_NOT_SENT;
   if (!ReplyArrived()) return READ_NO_DATA;
   if (echoTest && !ReplyHasEcho(appContext.replyBuffer, ReadCommandText(command)))
     return READ_NO_DATA;
-  CopyReplyField(appContext.replyBuffer, ReplyFieldWidth(command), field->text);
+  std::memcpy(reply->bytes, appContext.replyBuffer, sizeof reply->bytes);
   return READ_DATA;
 }
 
@@ -55,10 +54,24 @@ void CopyText(char *to, size_t size, const char *from) {
   std::snprintf(to, size, "%s", from);
 }
 
-// The number in a set or process value field; a field without one gives 0.0
-// and still counts (the controller sent it).
-float NumberOf(const Field &field) {
-  return static_cast<float>(std::strtod(field.text, nullptr));
+// The text field of an identity read; a short reply gives the carriage
+// return and the 0xFF fill in its place, as the controller's own tools show it.
+struct Text {
+  char text[8];
+};
+Text TextOf(int command, const Reply &reply) {
+  Text t;
+  CopyReplyField(reply.bytes, ReplyFieldWidth(command), t.text);
+  return t;
+}
+
+// The number of a set or process value reply. A field that is not a number
+// is a malformed reply: reported as one, and the parameter does not count
+// (taking it as 0.0 would show, and GO would write back, a value nobody chose).
+bool NumberOf(const Reply &reply, float *value) {
+  if (ReplyNumberField(reply.bytes, value)) return true;
+  ShowSerialError("ERROR", MALFORMED_REPLY_ERROR, 1);
+  return false;
 }
 
 void ShowSetValue(float celsiusValue) {
@@ -81,12 +94,12 @@ void ShowProcessValue(float celsiusValue) {
 // panel is restyled, only when the controller reports another mode than the
 // one in force, so the panel is restyled once per actual change.
 template <typename Flag, typename Restyle>
-int ApplyMode(const Field &field, const char *offText, const char *onText, Flag &flag,
+int ApplyMode(const Reply &reply, const char *offText, const char *onText, Flag &flag,
               Restyle restyle) {
   int wanted;
-  if (std::strcmp(field.text, onText) == 0)
+  if (ReplyTextFieldIs(reply.bytes, onText))
     wanted = 1;
-  else if (std::strcmp(field.text, offText) == 0)
+  else if (ReplyTextFieldIs(reply.bytes, offText))
     wanted = 0;
   else
     return 0;
@@ -102,35 +115,34 @@ int ApplyMode(const Field &field, const char *offText, const char *onText, Flag 
 int AcquireControllerParameters() {
   AppContext &c = appContext;
   int count = 0;
-  Field field;
+  Reply reply;
+  float value = 0.0f;
 
-  ReadResult r = ReadParameter(CMD_READ_SET_VALUE, true, &field);
+  ReadResult r = ReadParameter(CMD_READ_SET_VALUE, true, &reply);
   if (r == READ_NOT_SENT) return count;
-  if (r == READ_DATA) {
-    const float value = NumberOf(field);
+  if (r == READ_DATA && NumberOf(reply, &value)) {
     c.setValue = value;
     ShowSetValue(value);
     ++count;
   }
 
-  r = ReadParameter(CMD_READ_PROCESS_VALUE, true, &field);
+  r = ReadParameter(CMD_READ_PROCESS_VALUE, true, &reply);
   if (r == READ_NOT_SENT) return count;
-  if (r == READ_DATA) {
-    const float value = NumberOf(field);
+  if (r == READ_DATA && NumberOf(reply, &value)) {
     c.processValue = value;
     ShowProcessValue(value);
     ++count;
   }
 
-  r = ReadParameter(CMD_READ_DECIMAL_POINT, true, &field);
+  r = ReadParameter(CMD_READ_DECIMAL_POINT, true, &reply);
   if (r == READ_NOT_SENT) return count;
   if (r == READ_DATA)
-    count += ApplyMode(field, "00", "01", c.settings.oneDecimal, SetDisplayPrecision);
+    count += ApplyMode(reply, "00", "01", c.settings.oneDecimal, SetDisplayPrecision);
 
-  r = ReadParameter(CMD_READ_UNIT, true, &field);
+  r = ReadParameter(CMD_READ_UNIT, true, &reply);
   if (r == READ_NOT_SENT) return count;
   // Unit texts: "02" is Celsius, "01" Fahrenheit.
-  if (r == READ_DATA) count += ApplyMode(field, "01", "02", c.settings.celsius, SetUnitDisplay);
+  if (r == READ_DATA) count += ApplyMode(reply, "01", "02", c.settings.celsius, SetUnitDisplay);
 
   // The unit command was written: the chart's range follows, whether or not
   // its reply was good. The first time it is fitted, afterwards only widened.
@@ -146,11 +158,13 @@ int AcquireControllerParameters() {
 
 void QueryControllerIdentity() {
   AppContext &c = appContext;
-  Field type, status, detail;
+  Reply reply;
 
   // No echo test here: what arrived is shown as it is.
-  if (ReadParameter(CMD_READ_CONTROLLER_TYPE, false, &type) != READ_DATA) return;
-  if (ReadParameter(CMD_READ_STATUS, false, &status) != READ_DATA) return;
+  if (ReadParameter(CMD_READ_CONTROLLER_TYPE, false, &reply) != READ_DATA) return;
+  const Text type = TextOf(CMD_READ_CONTROLLER_TYPE, reply);
+  if (ReadParameter(CMD_READ_STATUS, false, &reply) != READ_DATA) return;
+  const Text status = TextOf(CMD_READ_STATUS, reply);
 
   char banner[64];
   std::snprintf(banner, sizeof banner, "_controller type: %s _status: %s", type.text,
@@ -161,6 +175,7 @@ void QueryControllerIdentity() {
   Delay(2.0);
   HideStatusBanner();
 
-  if (ReadParameter(CMD_READ_TYPE_DETAIL, false, &detail) != READ_DATA) return;
-  CopyText(c.controllerTypeDetail, sizeof c.controllerTypeDetail, detail.text);
+  if (ReadParameter(CMD_READ_TYPE_DETAIL, false, &reply) != READ_DATA) return;
+  CopyText(c.controllerTypeDetail, sizeof c.controllerTypeDetail,
+           TextOf(CMD_READ_TYPE_DETAIL, reply).text);
 }

@@ -1,9 +1,10 @@
 #include "controller/frames.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
+#include <string>
 
+#include "runtime/system/numbers.h"
 #include "runtime/system/utility.h"
 
 namespace {
@@ -47,24 +48,24 @@ CommandFrame BuildCommandFrame(int command, int option, float setValueCelsius) {
   CommandFrame frame{};
   if (command < CMD_WRITE_SET_VALUE || command > CMD_READ_STATUS) return frame;
 
-  // Room for the text of any float: the frame must never overrun, whatever
-  // value reaches us (the controls keep it between 25 and 450).
-  char text[64];
+  std::string text;
   if (command == CMD_WRITE_SET_VALUE) {
-    double v = setValueCelsius;
+    const double v = setValueCelsius;
     // The choice is made on the unrounded value: 99.96 takes "00" and prints
-    // as 00100.0, as the controller has always been sent.
-    std::snprintf(text, sizeof text, v < 100.0 ? "%s00%.1f" : "%s0%.1f", "0101W09", v);
+    // as 00100.0, as the controller has always been sent. The value is written
+    // with a point whatever the desktop's locale: a comma is a malformed frame
+    // that the controller ignores.
+    text = std::string("0101W09") + (v < 100.0 ? "00" : "0") + FormatFixed(v, 1);
   } else {
-    std::snprintf(text, sizeof text, "%s", FixedCommandText(command, option));
+    text = FixedCommandText(command, option);
   }
-  int textLength = static_cast<int>(std::strlen(text));
+  const int textLength = static_cast<int>(text.size());
   if (1 + textLength + 2 + 1 > COMMAND_FRAME_MAX) return frame;  // absurd value: no frame
 
   char checksum[3];
-  ComputeFrameChecksum(text, textLength, checksum);
+  ComputeFrameChecksum(text.data(), textLength, checksum);
   frame.bytes[0] = '$';
-  std::memcpy(frame.bytes + 1, text, textLength);
+  std::memcpy(frame.bytes + 1, text.data(), textLength);
   frame.bytes[1 + textLength] = checksum[0];
   frame.bytes[2 + textLength] = checksum[1];
   frame.bytes[3 + textLength] = '\r';
@@ -92,14 +93,37 @@ void CopyReplyField(const unsigned char *reply, int width, char *out) {
   out[width] = '\0';
 }
 
-float ReplyNumberField(const unsigned char *reply) {
-  char field[7];
-  CopyReplyField(reply, 6, field);
-  return static_cast<float>(std::strtod(field, nullptr));
+int ReplyNumberField(const unsigned char *reply, float *value) {
+  // The controller sends an optional sign, digits, one point and digits,
+  // filling all six characters ("0087.5", "-012.3"). Anything else (a short
+  // reply's carriage return and fill, blanks, "inf", "nan", hexadecimal, an
+  // exponent, a comma) is a damaged field, never a number.
+  const char *field = reinterpret_cast<const char *>(reply + REPLY_DATA_INDEX);
+  const char *end = field + REPLY_NUMBER_WIDTH;
+  const char *p = field;
+  if (*p == '+' || *p == '-') ++p;
+  const char *digits = p;
+  int points = 0, before = 0, after = 0;
+  for (; p < end; ++p) {
+    if (*p == '.') {
+      ++points;
+    } else if (*p >= '0' && *p <= '9') {
+      ++(points == 0 ? before : after);
+    } else {
+      return 0;
+    }
+  }
+  if (points != 1 || before == 0 || after == 0) return 0;
+  // from_chars takes no "+" and never reads the locale's separator.
+  double parsed = 0.0;
+  const auto result = std::from_chars(digits, end, parsed, std::chars_format::fixed);
+  if (result.ec != std::errc() || result.ptr != end) return 0;
+  *value = static_cast<float>(*field == '-' ? -parsed : parsed);
+  return 1;
 }
 
 int ReplyTextFieldIs(const unsigned char *reply, const char *text) {
-  return std::memcmp(reply + REPLY_DATA_INDEX, text, 2) == 0 ? 1 : 0;
+  return std::memcmp(reply + REPLY_DATA_INDEX, text, REPLY_MODE_WIDTH) == 0 ? 1 : 0;
 }
 
 int ReplyHasEcho(const unsigned char *reply, const char *commandText) {

@@ -45,10 +45,14 @@ int ReplyFieldWidth(int command);
 // Copies `width` bytes of the data field into out and zero-terminates it (out
 // holds at least width + 1 bytes; width is clamped to what the buffer holds).
 void CopyReplyField(const unsigned char *reply, int width, char *out);
-// The 6-character numeric field (set or process value) through strtod: leading
-// white space is skipped, conversion stops at the first other character, and a
-// field without a number gives 0.0.
-float ReplyNumberField(const unsigned char *reply);
+#define REPLY_NUMBER_WIDTH 6  // set and process value
+#define REPLY_MODE_WIDTH 2    // decimal point and unit
+
+// The 6-character numeric field (set or process value): 1 and the number in
+// *value when all six characters are an optional sign, digits, one point and
+// digits ("0087.5", "-012.3"); 0 for anything else, which is a malformed
+// reply. Read with a point whatever the locale.
+int ReplyNumberField(const unsigned char *reply, float *value);
 // 1 when the 2-character field equals text exactly (case matters), else 0.
 int ReplyTextFieldIs(const unsigned char *reply, const char *text);
 // Echo test of the read commands: 1 when the request's 7-character command

@@ -21,7 +21,7 @@
 #include "monitor/monitor_control.h"
 
 #include <atomic>
-#include <cstdio>
+#include <string>
 
 #include "app/app_context.h"
 #include "controller/acquisition.h"
@@ -30,6 +30,7 @@
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
+#include "runtime/system/numbers.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
 #include "runtime/ui/userint.h"
@@ -123,6 +124,10 @@ void StartMonitoring() {
   // button still reads STOP, and this press is not a GO.
   if (workerActive.load()) return;
 
+  // The controller may report a set value outside the range the knob and the
+  // entry can show (they hold the nearer bound then). GO writes what they
+  // show, never a value the operator could not have chosen.
+  c.setValue = SetValueInRange(c.setValue.load());
   {
     // The write and its reply as one transaction: a reply read by anyone
     // else would leave ours unread.
@@ -154,10 +159,10 @@ void StartMonitoring() {
     return;
   }
 
-  char text[128];
-  std::snprintf(text, sizeof text, "Monitoring started, Set Value: %.1f Process Value: %.1f celsius",
-                static_cast<double>(c.setValue.load()), static_cast<double>(c.processValue.load()));
-  LogEvent(LOG_STATUS, text, 0, 0);
+  // The history file carries the numbers with a point, whatever the locale.
+  const std::string text = "Monitoring started, Set Value: " + FormatFixed(c.setValue.load(), 1) +
+                           " Process Value: " + FormatFixed(c.processValue.load(), 1) + " celsius";
+  LogEvent(LOG_STATUS, text.c_str(), 0, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "setpoint/setpoint_entry.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "app/app_context.h"
@@ -46,6 +48,12 @@ void FineTune(int panel, Direction dir) {
   SetCtrlVal(panel, MAINPANEL_SV_KNOB, result);
 }
 
+// The set value the operator chose on the knob or in the entry: with no
+// decimal place shown only its whole part counts.
+float ChosenValue(float displayValue) {
+  return appContext.settings.oneDecimal.load() == 0 ? std::floor(displayValue) : displayValue;
+}
+
 }  // namespace
 
 int ChangeKnob(int panel, int control, int event, void *callbackData, int eventData1,
@@ -59,7 +67,23 @@ int ChangeKnob(int panel, int control, int event, void *callbackData, int eventD
   // The entry shows the knob as it stands; only the held set value drops the
   // fraction when no decimal place is shown.
   SetCtrlVal(panel, MAINPANEL_SV_ENTRY, value);
-  if (appContext.settings.oneDecimal.load() == 0) value = std::floor(value);
+  appContext.setValue = DisplayToCelsius(ChosenValue(value), appContext.settings.celsius.load());
+  return 0;
+}
+
+int ChangeSvEntry(int panel, int control, int event, void *callbackData, int eventData1,
+                  int eventData2) {
+  // The entry is typed into (or stepped with its own arrows): what it shows
+  // becomes the set value, by the knob's rules, and the knob follows. The
+  // entry keeps its value inside the set-value range as the knob does.
+  if (event != EVENT_COMMIT) return 0;
+  float typed = 0.0f;
+  GetCtrlVal(panel, control, &typed);
+  const float value = ChosenValue(typed);
+  // With no decimal place the fraction is dropped on the entry too, so that
+  // it shows the value GO will send.
+  if (value != typed) SetCtrlVal(panel, control, value);
+  SetCtrlVal(panel, MAINPANEL_SV_KNOB, value);
   appContext.setValue = DisplayToCelsius(value, appContext.settings.celsius.load());
   return 0;
 }
@@ -95,7 +119,8 @@ int Presets(int panel, int control, int event, void *callbackData, int eventData
     return 0;
   }
 
-  const float value = std::stof(match);
+  float value = 0.0f;
+  std::from_chars(match, match + std::strlen(match), value);
   SetCtrlVal(panel, MAINPANEL_SV_ENTRY, value);
   SetCtrlVal(panel, MAINPANEL_SV_KNOB, value);
   appContext.setValue = DisplayToCelsius(value, celsius);

@@ -60,6 +60,13 @@ double SetValueUpperBound(unsigned char celsius) {
   return celsius ? kSetRange.maxC : kSetRange.maxF;
 }
 
+float SetValueInRange(float celsiusValue) {
+  const float lower = static_cast<float>(kSetRange.minC);
+  const float upper = static_cast<float>(kSetRange.maxC);
+  if (!(celsiusValue >= lower)) return lower;  // NaN included
+  return celsiusValue > upper ? upper : celsiusValue;
+}
+
 double CelsiusToDisplay(float celsiusValue, unsigned char celsius) {
   if (celsius) return celsiusValue;
   return 1.8 * static_cast<double>(celsiusValue) + 32.0;

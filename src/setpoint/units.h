@@ -13,6 +13,9 @@ void SetDisplayPrecision(unsigned char oneDecimal);
 // bounds, and the clamps of the fine-tune arrows (25..450 °C = 77..842 °F).
 double SetValueLowerBound(unsigned char celsius);
 double SetValueUpperBound(unsigned char celsius);
+// A set value in °C brought into that range, as the knob and the entry show
+// it: a value outside (or no number at all) becomes the nearer bound.
+float SetValueInRange(float celsiusValue);
 
 // The ten preset buttons, MAINPANEL_PRESET_1 first, and their label texts in
 // the display unit (index 0..9; nullptr outside that).

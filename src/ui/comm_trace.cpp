@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "runtime/system/numbers.h"
 #include "runtime/ui/userint.h"
 
 namespace {
@@ -30,10 +31,11 @@ std::string FormatSerialTrace(const std::vector<SerialTraceEntry> &entries, size
   const size_t first = entries.size() > maxLines ? entries.size() - maxLines : 0;
   for (size_t i = first; i < entries.size(); ++i) {
     const SerialTraceEntry &e = entries[i];
-    char head[48];
-    std::snprintf(head, sizeof head, "%10.3f s  %s  ", e.time, e.sent ? "TX" : "RX");
+    // Times with a point, as every number the program shows.
+    std::string time = FormatFixed(e.time, 3);
+    if (time.size() < 10) time.insert(0, 10 - time.size(), ' ');
     if (!text.empty()) text += '\n';
-    text += head;
+    text += time + " s  " + (e.sent ? "TX" : "RX") + "  ";
     text += Escaped(e.bytes);
     if (e.result < 0) text += "  (error " + std::to_string(e.result) + ")";
   }

@@ -83,7 +83,7 @@ class AboutTest : public ::testing::Test {
   // The program's own table; the main window's other commands do nothing here.
   static void RegisterCallbacks() {
     RegisterProgramCallbacks();
-    for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "QuitCB", "ChangeKnob",
+    for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "QuitCB", "ChangeKnob", "ChangeSvEntry",
                              "UpArrowFineTune", "DnArrowFineTune", "Presets"})
       RegisterCtrlCallback(name, IgnoreCtrlEvent);
     for (const char *name : {"MenuQuit", "MenuMsp430", "MenuViewHistory"})

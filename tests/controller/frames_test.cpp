@@ -129,19 +129,40 @@ struct Reply {
   }
 };
 
-TEST(ReplyFields, NumbersThroughStrtod) {
-  struct Case { const char *reply; float value; };
-  const Case cases[] = {
+TEST(ReplyFields, NumberFieldsAreSignDigitsPointDigits) {
+  struct Case { std::string reply; float value; };
+  const Case numbers[] = {
       {"0101R090087.5\r", 87.5f},
       {"0101R09-012.3\r", -12.3f},
-      {"0101R09 045.0\r", 45.0f},
+      {"0101R09+045.0\r", 45.0f},
+      {"0101R09000.25\r", 0.25f},
       {"0101R090450.0123\r", 450.0f},  // only six characters are taken
-      {"0101R0912.5ab\r", 12.5f},      // conversion stops at the first other character
-      {"0101R09abcdef\r", 0.0f},       // no number
-      {"0101R09\r", 0.0f},             // short reply: carriage return and fill
-      {"0101R09\r12.5\r", 12.5f},      // leading white space (the CR) is skipped
+      {"0101R091234.5\r", 1234.5f},    // a number; what GO may write is another matter
   };
-  for (const auto &c : cases) EXPECT_FLOAT_EQ(ReplyNumberField(Reply(c.reply).bytes), c.value) << c.reply;
+  for (const auto &c : numbers) {
+    float value = -1.0f;
+    EXPECT_EQ(ReplyNumberField(Reply(c.reply).bytes, &value), 1) << c.reply;
+    EXPECT_FLOAT_EQ(value, c.value) << c.reply;
+  }
+  // What a damaged line or a confused controller delivers: never a number.
+  const std::string damaged[] = {
+      "0101R09\r",                       // short reply: carriage return and fill
+      "0101R09\r12.5\r",                 // the CR is no leading white space
+      "0101R09 045.0\r",   "0101R09087.5 \r",  "0101R091 23.4\r",
+      "0101R09abcdef\r",   "0101R0912.5ab\r",
+      "0101R09   inf\r",   "0101R09-inf.0\r",  "0101R09nan(1)\r", "0101R09  nan\r",
+      "0101R090x1p+3\r",   "0101R0900x1.8\r",  "0101R091.5e+2\r", "0101R0912.5E1\r",
+      "0101R090087,5\r",                 // a comma-locale controller tool
+      "0101R09123456\r",   "0101R0912345.\r",  "0101R09.12345\r", "0101R09-.1234\r",
+      "0101R0912..34\r",   "0101R09--12.3\r",  "0101R09+-12.3\r", "0101R09-12.3-\r",
+      std::string("0101R09\0\0\0\0\0\0\r", 14),  // NUL bytes
+      std::string("0101R0900\xFF" "7.5\r"),
+  };
+  for (const auto &reply : damaged) {
+    float value = -1.0f;
+    EXPECT_EQ(ReplyNumberField(Reply(reply).bytes, &value), 0) << reply;
+    EXPECT_EQ(value, -1.0f) << "a refused field leaves the value alone: " << reply;
+  }
 }
 
 TEST(ReplyFields, TwoCharacterTextsCompareExactly) {
@@ -175,7 +196,8 @@ TEST(ReplyFields, EchoAnywhereWithoutCaseOverAllFiftyBytes) {
   // Elsewhere than index 0: accepted, the data still comes from index 7.
   Reply shifted("xx0101R09\r");
   EXPECT_TRUE(ReplyHasEcho(shifted.bytes, "0101R09"));
-  EXPECT_FLOAT_EQ(ReplyNumberField(shifted.bytes), 9.0f);  // "09\r" + fill
+  float value = 0.0f;
+  EXPECT_EQ(ReplyNumberField(shifted.bytes, &value), 0);  // "09\r" + fill is no number
   // In the last seven bytes of the buffer, with no terminator anywhere.
   Reply tail(std::string(43, 'x') + "0101RB9");
   EXPECT_TRUE(ReplyHasEcho(tail.bytes, "0101RB9"));

@@ -367,18 +367,20 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleave) {
   std::thread worker([&] {
     for (int i = 0; i < kRounds; ++i) {
       PortTransaction t;
+      float v = 0.0f;
       if (!SendControllerCommand(CMD_READ_SET_VALUE, 0) || !ReplyArrived() ||
           !ReplyHasEcho(appContext.replyBuffer, "0101R09") ||
-          ReplyNumberField(appContext.replyBuffer) != 90.0f)
+          !ReplyNumberField(appContext.replyBuffer, &v) || v != 90.0f)
         ++workerBad;
     }
   });
   int uiBad = 0;
   for (int i = 0; i < kRounds; ++i) {
     PortTransaction t;
+    float v = 0.0f;
     if (!SendControllerCommand(CMD_READ_PROCESS_VALUE, 0) || !ReplyArrived() ||
         !ReplyHasEcho(appContext.replyBuffer, "0101R05") ||
-        ReplyNumberField(appContext.replyBuffer) != 30.0f)
+        !ReplyNumberField(appContext.replyBuffer, &v) || v != 30.0f)
       ++uiBad;
   }
   worker.join();

@@ -305,6 +305,98 @@ TEST_F(MonitorTest, AcquisitionCountsWhatArrivedAndKeepsWhatDidNot) {
   }
 }
 
+// A set or process value field that is not an optional sign, digits, a point
+// and digits is a malformed reply: the serial error (beep, entry, popup), the
+// parameter does not count, and nothing of it reaches the panel.
+TEST_F(MonitorTest, AValueFieldThatIsNoNumberIsAMalformedReply) {
+  AppContext &c = appContext;
+  struct Case {
+    const char *name;
+    std::string field;  // the six characters behind the echo
+    int replies;        // damaged replies: the set value's, then the process value's
+  };
+  const Case cases[] = {
+      {"infinity", "   inf", 1},
+      {"not a number", "nan(1)", 1},
+      {"hexadecimal", "0x1p+3", 1},
+      {"an exponent", "1.5e+2", 1},
+      {"NUL bytes", std::string(6, '\0'), 1},
+      {"garbage after digits", "12.5ab", 1},
+      {"a comma", "0087,5", 1},
+      {"a short reply", "", 1},
+      {"both values", "1.5e+2", 2},
+  };
+  const std::string malformed = GetRS232ErrorString(MALFORMED_REPLY_ERROR);
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    c.setValue = 50.0f;
+    c.processValue = 40.0f;
+    SetCtrlVal(c.mainPanel, MAINPANEL_SV_DISPLAY, 50.0);
+    SetCtrlVal(c.mainPanel, MAINPANEL_SV_KNOB, 50.0);
+    SetCtrlVal(c.mainPanel, MAINPANEL_PV_DISPLAY, 40.0);
+    headless::ClearPopups();
+    const size_t entries = HistoryLabels().size();
+    // The echo is right: only the number is damaged. For both reads one
+    // reply carries both echoes (the echo may stand anywhere), the data
+    // field still at index 7.
+    if (k.replies == 1) Fault(sim::FaultKind::Raw, "%0101R09" + k.field + "\r", 1);
+    else Fault(sim::FaultKind::Raw, "%0101R09" + k.field + "0101R05\r", 2);
+
+    EXPECT_EQ(AcquireControllerParameters(), 4 - k.replies);
+
+    EXPECT_FLOAT_EQ(c.setValue.load(), 50.0f);
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_DISPLAY), 50.0);
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_KNOB), 50.0);
+    if (k.replies == 2) {
+      EXPECT_FLOAT_EQ(c.processValue.load(), 40.0f);
+      EXPECT_DOUBLE_EQ(Value(MAINPANEL_PV_DISPLAY), 40.0);
+    }
+    const auto popups = PopupLines();
+    EXPECT_EQ(popups, std::vector<std::string>(k.replies, "ERROR/" + malformed));
+    const auto history = HistoryLabels();
+    ASSERT_EQ(history.size(), entries + k.replies);
+    EXPECT_NE(history.back().find("ERR : " + malformed), std::string::npos) << history.back();
+    sim_.clearFault();
+  }
+}
+
+// GO writes the set value the knob and the entry show. A controller that
+// reports one outside their range (set at its own front panel) gets the
+// nearer bound, and the panel shows what was written.
+TEST_F(MonitorTest, GoNeverWritesASetValueOutsideTheRange) {
+  AppContext &c = appContext;
+  struct Case {
+    double controllerSv;
+    const char *frame;
+    double shown;
+  };
+  const Case cases[] = {
+      {10.0, "$0101W090025.0G7\r", 25.0},
+      {999.9, "$0101W090450.0G9\r", 450.0},
+      {-12.3, "$0101W090025.0G7\r", 25.0},
+      {87.5, "$0101W090087.5I0\r", 87.5},  // inside: written as the controller has it
+  };
+  StartUp();
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.frame);
+    sim_.setSetValue(k.controllerSv);
+    ASSERT_EQ(AcquireControllerParameters(), 4);
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_KNOB), k.shown);
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_ENTRY), k.shown);
+    sim_.clearReceivedFrames();
+
+    StartMonitoring();
+    ASSERT_FALSE(sim_.receivedFrames().empty());
+    EXPECT_EQ(sim_.receivedFrames()[0], k.frame);
+    EXPECT_FLOAT_EQ(c.setValue.load(), static_cast<float>(k.shown));
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_DISPLAY), k.shown);
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_GAUGE), k.shown);
+    ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);  // STOP
+    ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
+  }
+  EXPECT_TRUE(headless::Popups().empty()) << PopupLines()[0];
+}
+
 TEST_F(MonitorTest, IdentityTextsStayWithinTheirFields) {
   AppContext &c = appContext;
   // A short type reply: the carriage return and the fill bytes take the

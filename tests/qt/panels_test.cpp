@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +38,7 @@
 namespace {
 
 using qttest::App;
+using qttest::WaitFor;
 
 // What the dummy callbacks saw.
 struct Seen {
@@ -76,16 +76,6 @@ nlohmann::json ReadResource(const std::string &file) {
   return nlohmann::json::parse(in);
 }
 
-// Waits (processing events) until pred holds or 5 s pass; no timing claim.
-bool WaitFor(const std::function<bool()> &pred) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred() && t.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return pred();
-}
 
 class QtPanels : public ::testing::Test {
  protected:

@@ -64,7 +64,7 @@ TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("TR5120 Programmer -- History Events\r\n7/3 09:05 DONE: Monitoring started\r\n"
-            "Set value 120.5 \xB0""C\r\n");
+            "Set value 120.5 \xC2\xB0""C\r\n");   // UTF-8, as hist.tmp holds it
   }
   std::string error = "untouched";
   ASSERT_EQ(qtfe::PrintTextFile(path.toStdString(), &error), 0) << error;

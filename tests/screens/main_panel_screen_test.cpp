@@ -1,6 +1,7 @@
 // The main panel as an operator sees it, drawn by the Qt front end from the
-// program's own procedures: Fahrenheit, a half-filled chart while monitoring.
-// The picture is kept under artefacts/ for a person to look at.
+// program's own procedures: Fahrenheit, a half-filled chart while monitoring;
+// and the set-value corner in both units and both precisions. The pictures
+// are kept under artefacts/ for a person to look at.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -9,12 +10,15 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/app_context.h"
 #include "app/lifecycle.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
 #include "runtime/qt/control_item.h"
+#include "runtime/qt/gauge_widgets.h"
 #include "runtime/qt/panel_window.h"
 #include "runtime/qt/qt_frontend.h"
 #include "runtime/qt/strip_chart_widget.h"
@@ -32,19 +36,30 @@ QApplication &App() {
   return *app;
 }
 
-TEST(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
-  App();
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  ResetAppContext();
-  SetResourceDir(TR_RUNTIME_DIR);
-  RegisterProgramCallbacks();
+// The program's main panel on the Qt front end, with the program's callbacks.
+class MainPanelScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ResetUserInterface();
+    ClearCallbackRegistry();
+    ResetAppContext();
+    SetResourceDir(TR_RUNTIME_DIR);
+    RegisterProgramCallbacks();
+    fe.install();
+    appContext.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
+    ASSERT_GT(appContext.mainPanel, 0);
+  }
+  void TearDown() override {
+    fe.uninstall();
+    ResetUserInterface();
+    ClearCallbackRegistry();
+  }
   qtfe::QtFrontEnd fe;
-  fe.install();
+};
 
+TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   AppContext &c = appContext;
-  c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
-  ASSERT_GT(c.mainPanel, 0);
   c.settings.autoScale = 1;
   c.settings.chartTimeBase = 1;
   ASSERT_EQ(ApplyChartTimeBase(1), 0);
@@ -87,10 +102,78 @@ TEST(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
   QDir().mkpath(dir);
   EXPECT_TRUE(image.save(dir + "/main_panel_fahrenheit.png"));
+}
 
-  fe.uninstall();
-  ResetUserInterface();
-  ClearCallbackRegistry();
+// The knob's three unit letters each stand beside a figure of the knob's
+// scale (a different one each), clear of every figure and of every other
+// control and caption of the panel, in both units and both precisions.
+TEST_F(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
+  AppContext &c = appContext;
+  c.setValue = 100.0f;
+  c.processValue = 20.0f;
+  DisplayPanel(c.mainPanel);
+
+  const int letters[] = {MAINPANEL_KNOB_LABEL_1, MAINPANEL_KNOB_LABEL_2, MAINPANEL_KNOB_LABEL_3};
+  for (unsigned char celsius : {1, 0}) {
+    for (unsigned char oneDecimal : {1, 0}) {
+      const std::string look = std::string(celsius ? "C" : "F") + (oneDecimal ? "_1dp" : "_0dp");
+      SCOPED_TRACE(look);
+      c.settings.celsius = celsius;
+      c.settings.oneDecimal = oneDecimal;
+      SetUnitDisplay(celsius);
+      SetDisplayPrecision(oneDecimal);
+      fe.flushRedraws();
+      qtfe::PanelWindow *window = fe.window(c.mainPanel);
+      ASSERT_NE(window, nullptr);
+      QWidget *canvas = window->canvas();
+      const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
+      QDir().mkpath(dir);
+      EXPECT_TRUE(window->grab().toImage().save(dir + "/main_panel_" + QString::fromStdString(look) + ".png"));
+
+      auto *knob = qobject_cast<qtfe::KnobWidget *>(window->control(MAINPANEL_SV_KNOB)->widget());
+      ASSERT_NE(knob, nullptr);
+      std::vector<qtfe::ScaleFigure> figures = knob->figures();
+      for (auto &f : figures) f.box.translate(knob->pos());   // into the panel's coordinates
+
+      // Everything else on the panel a letter must not cover: controls and
+      // their captions (labels are QLabels named after their control).
+      std::vector<std::pair<std::string, QRect>> others;
+      for (QWidget *w : canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const std::string name = w->objectName().toStdString();
+        if (!w->isVisible() || name == "MAINPANEL_SV_KNOB" || name.rfind("MAINPANEL_KNOB_LABEL", 0) == 0)
+          continue;
+        others.emplace_back(name, w->geometry());
+      }
+
+      std::set<size_t> used;
+      for (int id : letters) {
+        auto *letter = qobject_cast<QLabel *>(window->control(id)->widget());
+        ASSERT_NE(letter, nullptr);
+        EXPECT_EQ(letter->text().toStdString(), celsius ? "C" : "F");
+        ASSERT_TRUE(letter->isVisible());
+        // The ink of the letter, not its label box.
+        const QRect box = letter->geometry();
+        const QRect ink = QRect(box.topLeft(), letter->fontMetrics().boundingRect(letter->text()).size())
+                              .translated(letter->contentsRect().topLeft());
+        for (const auto &f : figures)
+          EXPECT_FALSE(f.box.intersects(QRectF(ink))) << "letter " << id << " on figure " << f.text.toStdString();
+        for (const auto &[name, rect] : others)
+          EXPECT_FALSE(rect.intersects(ink)) << "letter " << id << " on " << name;
+        // Beside a figure: on its line, a few pixels to its left or right.
+        size_t beside = figures.size();
+        for (size_t i = 0; i < figures.size(); ++i) {
+          const QRectF f = figures[i].box;
+          const double gap = ink.left() >= f.right() ? ink.left() - f.right() : f.left() - (ink.right() + 1);
+          const bool sameLine = std::fabs(QRectF(ink).center().y() - f.center().y()) <= f.height() / 3;
+          if (sameLine && gap >= 0 && gap <= 8) beside = i;
+        }
+        EXPECT_LT(beside, figures.size()) << "letter " << id << " at " << ink.x() << "," << ink.y()
+                                          << " stands beside no figure of the knob";
+        if (beside == figures.size()) continue;
+        EXPECT_TRUE(used.insert(beside).second) << "two letters beside " << figures[beside].text.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

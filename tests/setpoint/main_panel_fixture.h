@@ -25,6 +25,7 @@ inline void IgnoreMenuItem(int, int, void *, int) {}
 // timer in particular must not plot behind the tests' back).
 inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("ChangeKnob", ChangeKnob);
+  RegisterCtrlCallback("ChangeSvEntry", ChangeSvEntry);
   RegisterCtrlCallback("UpArrowFineTune", UpArrowFineTune);
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);

@@ -150,6 +150,46 @@ TEST_F(SetPointEntryTest, KnobIgnoresOtherEvents) {
   EXPECT_EQ(appContext.setValue.load(), 50.0f);
 }
 
+// ---- The entry beside the knob ------------------------------------------------------
+
+// The "SV entry" takes typed values (and its own arrows): what it shows
+// becomes the set value by the knob's rules, kept in the same range, and the
+// knob follows, so that GO sends the number the operator sees.
+TEST_F(SetPointEntryTest, TypingInTheEntrySetsTheSetValueByTheKnobsRules) {
+  struct Case {
+    const char *what;
+    unsigned char celsius;
+    int oneDecimal;
+    double typed;
+    float shown;     // entry and knob afterwards
+    float setValue;  // held, °C
+  };
+  const Case cases[] = {
+      {"one decimal place", 1, 1, 123.4, 123.4f, 123.4f},
+      {"no decimal place: the fraction goes, on the entry too", 1, 0, 123.7, 123.0f, 123.0f},
+      {"above the range: the upper bound", 1, 1, 500.0, 450.0f, 450.0f},
+      {"below the range: the lower bound", 1, 0, 10.0, 25.0f, 25.0f},
+      {"Fahrenheit", 0, 0, 212.0, 212.0f, 100.0f},
+      {"Fahrenheit, set value not rounded", 0, 0, 100.0, 100.0f,
+       static_cast<float>((100.0 - 32.0) / 1.8)},
+      {"Fahrenheit below the range: 77", 0, 1, 70.0, 77.0f, 25.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    UseUnit(c.celsius, c.oneDecimal);
+    appContext.setValue = 60.0f;
+    SetCtrlVal(panel, MAINPANEL_SV_KNOB, 300.0f);
+    ASSERT_EQ(headless::ChangeValue(panel, MAINPANEL_SV_ENTRY, c.typed), 0);
+    EXPECT_FLOAT_EQ(EntryValue(), c.shown);
+    EXPECT_FLOAT_EQ(KnobValue(), c.shown);
+    EXPECT_FLOAT_EQ(appContext.setValue.load(), c.setValue);
+  }
+  // A value the program writes into the entry is no operator's choice.
+  appContext.setValue = 60.0f;
+  ASSERT_EQ(SetCtrlVal(panel, MAINPANEL_SV_ENTRY, 200.0f), 0);
+  EXPECT_EQ(appContext.setValue.load(), 60.0f);
+}
+
 // ---- Presets ----------------------------------------------------------------------
 
 struct PresetCase {

@@ -109,7 +109,7 @@ class SettingsDialogTest : public ::testing::Test {
   // The program's own table; the main window's other commands do nothing here.
   static void RegisterCallbacks() {
     RegisterProgramCallbacks();
-    for (const char *name : {"AppTimer", "GoCB", "VersionCB", "QuitCB", "ChangeKnob",
+    for (const char *name : {"AppTimer", "GoCB", "VersionCB", "QuitCB", "ChangeKnob", "ChangeSvEntry",
                              "UpArrowFineTune", "DnArrowFineTune", "Presets"})
       RegisterCtrlCallback(name, IgnoreCtrlEvent);
     for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuOp430", "DisplayHelpTopics",

@@ -86,6 +86,35 @@ TEST_F(SimulatorTest, AppliesAndAcknowledgesTheWrites) {
   EXPECT_EQ(Ask("0101R09"), "%0101R090045.0\r");
 }
 
+// A write whose data field is not six characters of digits around one point
+// is a malformed frame, even with a good checksum: a controller ignores it,
+// so the simulator neither acknowledges nor applies it.
+TEST_F(SimulatorTest, MalformedWriteFieldsAreRefusedNotAcknowledged) {
+  SetComTime(kPort, 0.2);
+  const std::string refused[] = {
+      "0101W090087,0",   // a comma-locale program
+      "0101W09005.0",    // five characters (a set value below 10)
+      "0101W0901000.0",  // seven
+      "0101W09 087.0",   "0101W09087.0 ",  "0101W09-012.0",  "0101W09+087.0",
+      "0101W09087.05",   "0101W0900087.",  "0101W09.00870",  "0101W09008700",
+      "0101W090x10.0",   "0101W091.0e+2",  "0101W090nan.0",  "0101W09",
+      "0101WB60001,0",   "0101WB9000002",
+  };
+  for (const std::string &text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Ask(text), "");
+  }
+  const sim::ControllerState untouched;
+  EXPECT_DOUBLE_EQ(sim_.state().setValue, untouched.setValue);
+  EXPECT_EQ(sim_.state().oneDecimal, untouched.oneDecimal);
+  EXPECT_EQ(sim_.state().celsius, untouched.celsius);
+  EXPECT_TRUE(sim_.waitForFrames(std::size(refused)));  // all of them arrived
+  EXPECT_EQ(sim_.repliesSent(), 0u);
+  // The same write with a point is taken.
+  EXPECT_EQ(Ask("0101W090087.5"), "%0101W09\r");
+  EXPECT_DOUBLE_EQ(sim_.state().setValue, 87.5);
+}
+
 TEST_F(SimulatorTest, BadChecksumNoiseAndUnknownCommandsGetNoAnswerButAreRecorded) {
   SetComTime(kPort, 0.2);
   EXPECT_EQ(Ask("", "$0101R09C6\r"), "");

@@ -25,7 +25,7 @@ const char *const kCtrlCallbacks[] = {
     "ChangeKnob",    "UpArrowFineTune", "DnArrowFineTune", "GoCB",           "SettingsCB",
     "VersionCB",     "QuitCB",          "PassOkCB",        "PassCancelCB",   "MsgBoxEvents",
     "StatusCenterTimer", "EraseHistory", "FindInHistory",  "PrintHistory",   "HideHistory",
-    "ShowCommTrace"};
+    "ShowCommTrace", "ChangeSvEntry"};
 const char *const kMenuCallbacks[] = {"MenuQuit",        "MenuMsp430",       "MenuOp430",
                                       "MenuViewHistory", "MenuEnableDebug", "DisplayHelpTopics",
                                       "MenuAbout"};

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -99,6 +100,10 @@ ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s, bool lab
   switch (s.kind) {
     case CTRL_NUMERIC: {
       auto *w = new QDoubleSpinBox(parent);
+      // A point, as on every display of the panel, whatever the desktop's
+      // locale: "87,5" in the entry beside "87.5" on the SV display would be
+      // two ways of writing one number, and a typed "87.5" would be refused.
+      w->setLocale(QLocale::c());
       w->setKeyboardTracking(false);
       w->setAlignment(Qt::AlignRight);
       w->setButtonSymbols(QAbstractSpinBox::UpDownArrows);

@@ -24,14 +24,54 @@ QPointF polar(const QPointF &c, double r, double degrees) {
   const double a = degrees * M_PI / 180.0;
   return {c.x() + r * std::cos(a), c.y() - r * std::sin(a)};
 }
+
+double BandWidth(const QRectF &dial) { return std::max(3.0, dial.width() / 2.0 * 0.12); }
+
+// Between a figure's text box and the band (outside) or the tick (inside).
+constexpr double kOutsideGap = 5.0;
+constexpr double kInsideGap = 7.0;
+constexpr double kTickLength = 4.0;
+
+double DivisionValue(const ScaleSpec &scale, int i) {
+  return scale.min + (scale.max - scale.min) * i / scale.divisions;
+}
+QString FigureText(const ScaleSpec &scale, double value) {
+  return QString::number(value, 'f', std::max(0, std::min(scale.precision, 2)));
+}
+// How far a text box w by h reaches from its centre towards the dial's
+// centre at this angle: keeps the box clear of band and tick at any angle.
+double Reach(double degrees, double w, double h) {
+  const double rad = degrees * M_PI / 180.0;
+  return std::fabs(std::cos(rad)) * w / 2 + std::fabs(std::sin(rad)) * h / 2;
+}
 }  // namespace
 
+std::vector<ScaleFigure> ScaleFigures(const QRectF &dial, const ScaleSpec &scale,
+                                      const QFontMetricsF &fm, FigurePlace place) {
+  std::vector<ScaleFigure> figures;
+  const QPointF c = dial.center();
+  const double r = dial.width() / 2.0;
+  const double band = BandWidth(dial);
+  for (int i = 0; i <= scale.divisions; ++i) {
+    const double v = DivisionValue(scale, i);
+    const double a = scale.angleFor(v);
+    const QString s = FigureText(scale, v);
+    const double w = fm.horizontalAdvance(s);
+    const double reach = Reach(a, w, fm.height());
+    const double radius = place == FigurePlace::Outside ? r + kOutsideGap + reach
+                                                        : r - band - kInsideGap - reach;
+    const QPointF at = polar(c, radius, a);
+    figures.push_back({s, QRectF(at.x() - w / 2, at.y() - fm.height() / 2, w + 1, fm.height())});
+  }
+  return figures;
+}
+
 void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text,
-                bool labels) {
+                bool labels, FigurePlace place) {
   const QPointF c = dial.center();
   const double r = dial.width() / 2.0;
   // The colour band: each ramp segment painted over its part of the scale.
-  const double band = std::max(3.0, r * 0.12);
+  const double band = BandWidth(dial);
   const QRectF bandRect = dial.adjusted(band / 2, band / 2, -band / 2, -band / 2);
   auto arc = [&](double from, double to, const QColor &color) {
     if (to <= from) return;
@@ -47,24 +87,18 @@ void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const Q
   }
   arc(from, scale.max, scale.ramp.hiColor);
 
-  // Ticks and labels at the divisions.
+  // Ticks at the divisions, on the side of the band the figures are on.
   p.setPen(QPen(text, 1));
-  const QFontMetricsF fm(p.font());
   for (int i = 0; i <= scale.divisions; ++i) {
-    const double v = scale.min + (scale.max - scale.min) * i / scale.divisions;
-    const double a = scale.angleFor(v);
-    p.drawLine(polar(c, r - band, a), polar(c, r - band - 4, a));
-    if (labels) {
-      const QString s = QString::number(v, 'f', std::max(0, std::min(scale.precision, 2)));
-      const double w = fm.horizontalAdvance(s);
-      // Keep the text box clear of the tick whatever the angle.
-      const double rad = a * M_PI / 180.0;
-      const double reach = std::fabs(std::cos(rad)) * w / 2 + std::fabs(std::sin(rad)) * fm.height() / 2;
-      const QPointF at = polar(c, r - band - 7 - reach, a);
-      p.drawText(QRectF(at.x() - w / 2, at.y() - fm.height() / 2, w + 1, fm.height()),
-                 Qt::AlignCenter, s);
-    }
+    const double a = scale.angleFor(DivisionValue(scale, i));
+    if (place == FigurePlace::Outside)
+      p.drawLine(polar(c, r, a), polar(c, r + kTickLength, a));
+    else
+      p.drawLine(polar(c, r - band, a), polar(c, r - band - kTickLength, a));
   }
+  if (!labels) return;
+  for (const ScaleFigure &f : ScaleFigures(dial, scale, QFontMetricsF(p.font()), place))
+    p.drawText(f.box, Qt::AlignCenter, f.text);
 }
 
 // ---- Knob ----------------------------------------------------------------------
@@ -110,15 +144,40 @@ double KnobWidget::valueF() const {
   return std::round(v * f) / f;
 }
 
+// The knob's scale is engraved around it, figures outside the colour band,
+// so that a panel can set texts (its unit letters) beside them. The band is
+// as large as the widget allows with every figure inside the widget.
+QRectF KnobWidget::dialRect() const {
+  const QFontMetricsF fm(font());
+  const double halfW = width() / 2.0 - 1, halfH = height() / 2.0 - 1;
+  double r = std::min(halfW, halfH);
+  for (int i = 0; i <= scale_.divisions; ++i) {
+    const double v = DivisionValue(scale_, i);
+    const double a = scale_.angleFor(v);
+    const double w = fm.horizontalAdvance(FigureText(scale_, v)), h = fm.height();
+    const double rad = a * M_PI / 180.0;
+    const double cx = std::fabs(std::cos(rad)), sy = std::fabs(std::sin(rad));
+    const double out = kOutsideGap + Reach(a, w, h);
+    if (cx > 1e-6) r = std::min(r, (halfW - w / 2) / cx - out);
+    if (sy > 1e-6) r = std::min(r, (halfH - h / 2) / sy - out);
+  }
+  r = std::max(r, 8.0);
+  return QRectF(width() / 2.0 - r, height() / 2.0 - r, 2 * r, 2 * r);
+}
+
+std::vector<ScaleFigure> KnobWidget::figures() const {
+  return ScaleFigures(dialRect(), scale_, QFontMetricsF(font()), FigurePlace::Outside);
+}
+
 void KnobWidget::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double side = std::min(width(), height()) - 4.0;
-  const QRectF dial((width() - side) / 2, (height() - side) / 2, side, side);
-  PaintScale(p, dial, scale_, isEnabled() ? text_ : Qt::gray, side > 90);
+  const QRectF dial = dialRect();
+  const double side = dial.width();
+  PaintScale(p, dial, scale_, isEnabled() ? text_ : Qt::gray, side > 60, FigurePlace::Outside);
 
-  // The knob body, with a pointer at the value.
-  const double inset = side * 0.31;
+  // The knob body inside the band, with a pointer at the value.
+  const double inset = side * 0.2;
   const QRectF body = dial.adjusted(inset, inset, -inset, -inset);
   QRadialGradient g(body.center() - QPointF(body.width() / 6, body.height() / 6), body.width());
   g.setColorAt(0, QColor(0xF4, 0xF4, 0xF4));
@@ -168,7 +227,7 @@ void MeterWidget::paintEvent(QPaintEvent *) {
   p.setBrush(QColor(0xF8, 0xF8, 0xF0));
   p.drawEllipse(dial);
   const QRectF inner = dial.adjusted(4, 4, -4, -4);
-  PaintScale(p, inner, scale_, text_, side > 80);
+  PaintScale(p, inner, scale_, text_, side > 80, FigurePlace::Inside);
 
   // Needle and hub.
   const double a = scale_.angleFor(value_);

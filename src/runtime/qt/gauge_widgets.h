@@ -4,6 +4,9 @@
 
 #include <QColor>
 #include <QDial>
+#include <QFontMetricsF>
+#include <QRectF>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -33,8 +36,20 @@ class ScaleSpec {
   double angleFor(double value) const { return 240.0 - 300.0 * fraction(value); }
 };
 
+// A figure of a scale and the box its text is drawn in.
+struct ScaleFigure {
+  QString text;
+  QRectF box;
+};
+// Where the figures stand: inside the colour band (a meter, whose needle
+// sweeps over them) or outside it (the knob, engraved around its edge).
+enum class FigurePlace { Inside, Outside };
+// The figures at the scale's divisions, for a colour band whose outer edge is `dial`.
+std::vector<ScaleFigure> ScaleFigures(const QRectF &dial, const ScaleSpec &scale,
+                                      const QFontMetricsF &metrics, FigurePlace place);
+
 void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text,
-                bool labels);
+                bool labels, FigurePlace place);
 
 class KnobWidget : public QDial {
   Q_OBJECT
@@ -45,6 +60,9 @@ class KnobWidget : public QDial {
   void setValueF(double value);   // does not report back
   double valueF() const;
   void setTextColor(const QColor &c) { text_ = c; update(); }
+  // The scale's figures where they are drawn (widget coordinates), for
+  // placing texts beside them.
+  std::vector<ScaleFigure> figures() const;
 
   std::function<void(double)> onValueChanged;   // the operator turned it
   std::function<void(double)> onCommit;         // the operator let go
@@ -53,6 +71,7 @@ class KnobWidget : public QDial {
   void paintEvent(QPaintEvent *event) override;
 
  private:
+  QRectF dialRect() const;
   static constexpr int kSteps = 1000;
   ScaleSpec scale_;
   QColor text_ = Qt::black;

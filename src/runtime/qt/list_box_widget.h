@@ -36,7 +36,7 @@ class ListBoxModel : public QAbstractListModel {
   const std::string &label(int row) const { return items_[static_cast<size_t>(row)]; }
 
  private:
-  std::vector<std::string> items_;   // labels as the model holds them (Windows-1252)
+  std::vector<std::string> items_;   // labels as the model holds them (UTF-8)
 };
 
 class ColorCodeDelegate : public QStyledItemDelegate {

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QCoreApplication>
 #include <QThread>
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -323,6 +324,11 @@ void QtFrontEnd::measureText(const std::string &text, const std::string &font, i
 int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain) {
   std::unique_ptr<QApplication> app;
   if (!qApp) app = std::make_unique<QApplication>(argc, argv);
+  // QApplication switches the C library to the desktop's locale, whose
+  // decimal separator may be a comma. The program writes its numbers with
+  // std::to_chars anyway; keeping the C library's numbers in "C" as well
+  // guards any printf or strtod a library might use on our behalf.
+  std::setlocale(LC_NUMERIC, "C");
   // The application name stays the executable's: Qt names a window without
   // a title (the intro) after it, and only the main window may be called
   // "TR5120 Programmer", which is how scripts and window lists find it.

@@ -2,23 +2,14 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QStringDecoder>
 
 namespace qtfe {
 
 QString toQ(const std::string &s) {
-  bool ascii = true;
-  for (unsigned char c : s)
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (ascii) return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
-  if (!utf8.hasError()) return text;
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+std::string fromQ(const QString &s) { return s.toUtf8().toStdString(); }
 
 QFont fontFor(const std::string &name) {
   QFont font = QApplication::font();

@@ -1,6 +1,5 @@
 // Small conversions between the panel model's plain values and Qt's: texts
-// (the program's strings are single-byte Windows-1252; the degree sign is the
-// byte 0xB0), colours (0xRRGGBB) and font names.
+// (UTF-8 throughout), colours (0xRRGGBB) and font names.
 #pragma once
 
 #include <QColor>
@@ -10,14 +9,13 @@
 
 namespace qtfe {
 
-// Texts reach the model from two sides: the program's own strings are
-// single-byte Windows-1252 (the degree sign is the byte 0xB0), while the
-// resource files are UTF-8 JSON ("\u00B0C", arrows). A text that is valid
-// UTF-8 with non-ASCII characters is read as UTF-8; anything else as
-// Latin-1, which agrees with Windows-1252 on every character the program
-// uses. A lone 0xB0 is never valid UTF-8, so the two never get confused.
+// The model's texts are UTF-8 from every side: the program's strings, the
+// resource files, hist.dat and what the operator types. What a widget gives
+// back goes to the model as UTF-8 too, so that typed text compares equal to
+// the texts the program holds ("°C" in a search). Bytes that are no UTF-8
+// (a damaged reply's 0xFF fill) are shown as replacement characters.
 QString toQ(const std::string &s);
-inline std::string fromQ(const QString &s) { return s.toLatin1().toStdString(); }
+std::string fromQ(const QString &s);
 
 // 0xRRGGBB; VAL_TRANSPARENT (bit 24) gives a transparent colour.
 inline QColor toColor(int rgb) {

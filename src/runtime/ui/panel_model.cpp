@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "runtime/system/clock.h"
+#include "runtime/system/numbers.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
 #include "runtime/ui/frontend.h"
@@ -316,11 +317,9 @@ int GetInteger(int panel, int control, T *out) {
   return 0;
 }
 
-std::string FormatNumber(double v, int precision) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(precision, 0, 15), v);
-  return buf;
-}
+// The text of a numeric control: with a point, as the wire and the files
+// have it, whatever locale the front end switched the C library to.
+std::string FormatNumber(double v, int precision) { return FormatFixed(v, precision); }
 
 }  // namespace
 
