@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "runtime/system/utility.h"
 #include "runtime/ui/model_access.h"
 #include "runtime/ui/userint.h"
+#include "support/config_home.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +48,14 @@ class LifecycleTest : public ::testing::Test {
     fs::create_directories(dir_);
     old_ = fs::current_path();
     fs::current_path(dir_);
+    // Stored settings equal to the resource's defaults: no first-start WARNING.
+    config_.emplace();
+    config_->SeedCompleteStore();
   }
   void TearDown() override {
     fs::current_path(old_);
     fs::remove_all(dir_);
+    config_.reset();
     headless::Uninstall();
     ResetUserInterface();
     ClearCallbackRegistry();
@@ -88,6 +94,7 @@ class LifecycleTest : public ::testing::Test {
   }
 
   fs::path dir_, old_;
+  std::optional<testing_support::ConfigHome> config_;
 };
 
 TEST_F(LifecycleTest, IntroLastsElevenTicksWithNothingBlinkingOrPlotted) {
@@ -155,6 +162,10 @@ TEST_F(LifecycleTest, SoundPlaysAtStartOnlyWhenEnabled) {
         if (ctrl["id"] == MSPPANEL_SOUND) ctrl["value"] = sound;
     });
     ResetAppContext();
+    // The sound switch is one of the stored settings.
+    testing_support::StoredSettings stored;
+    stored.intro = static_cast<uint32_t>(sound);
+    config_->SeedCompleteStore(stored);
     const int before = SoundPlayRequests();
     step = [] {
       if (headless::Now() > 7.0) ShutdownApplication();

@@ -19,6 +19,7 @@
 #include "monitor/monitor_control.h"
 #include "runtime/headless/headless.h"
 #include "runtime/ui/userint.h"
+#include "support/config_home.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,9 @@ TEST(MonitorProgramTest, StartsMonitorsStopsAndQuitsByItsShortcuts) {
   SetResourceDir(TR_RUNTIME_DIR);
   programOptions = ProgramOptions{};
   programOptions.simulate = true;
+  // A complete store: this start shows no popup at all.
+  testing_support::ConfigHome config;
+  config.SeedCompleteStore();
   const fs::path dir = fs::temp_directory_path() / ("tr-monitor-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path old = fs::current_path();

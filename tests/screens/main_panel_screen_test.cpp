@@ -21,6 +21,7 @@
 #include "runtime/ui/model_access.h"
 #include "runtime/ui/userint.h"
 #include "setpoint/units.h"
+#include "support/config_home.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ QApplication &App() {
 
 TEST(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   App();
+  testing_support::ConfigHome config;  // nothing here may touch the real one
   ResetUserInterface();
   ClearCallbackRegistry();
   ResetAppContext();
