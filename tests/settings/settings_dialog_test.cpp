@@ -29,6 +29,7 @@
 #include "runtime/ui/userint.h"
 #include "setpoint/units.h"
 #include "sim/simulator.h"
+#include "support/config_home.h"
 #include "ui/popups.h"
 
 namespace {
@@ -152,6 +153,8 @@ class SettingsDialogTest : public ::testing::Test {
     return ui::CopyPanel(panel, &p) && p.visible;
   }
 
+  // Opening the dialog looks for serial adapters and keeps the port table.
+  testing_support::ConfigHome config_;
   sim::Simulator sim_;
   std::string path_;
 };
@@ -615,7 +618,9 @@ TEST_F(SettingsDialogTest, APortBeyondTheRingIsShownAndKept) {
   const ui::ControlSnapshot ring = Control(dialog, MSPPANEL_COMPORT);
   EXPECT_EQ(ring.value, 20);
   ASSERT_GE(ring.index, 0);
-  EXPECT_EQ(ring.ringItems[ring.index].label, "COM20");
+  // Named by the device it opens (which this machine may or may not have).
+  EXPECT_EQ(ring.ringItems[ring.index].label.rfind("COM20  ttyS19", 0), 0u)
+      << ring.ringItems[ring.index].label;
   ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
   EXPECT_EQ(appContext.settings.comPort.load(), 20);
   EXPECT_TRUE(HistoryLabels().empty());
