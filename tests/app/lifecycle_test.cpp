@@ -21,6 +21,7 @@
 #include "runtime/ui/model_access.h"
 #include "runtime/ui/userint.h"
 #include "support/config_home.h"
+#include "support/program_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -81,16 +82,10 @@ class LifecycleTest : public ::testing::Test {
   // A probe timer on a panel of its own: the test's eyes while the program's
   // own loop runs. It calls `step` every 0.1 s of virtual time.
   static inline std::function<void()> step;
-  static int ProbeTick(int, int, int event, void *, int, int) {
-    if (event == EVENT_TIMER_TICK && step) step();
-    return 0;
-  }
   void InstallProbe() {
-    const int panel = NewPanel(0, "probe", 0, 0, 10, 10);
-    const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
-    SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.1);
-    SetCtrlAttribute(panel, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
-    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+    testing_support::InstallProbe([] {
+      if (step) step();
+    });
   }
 
   fs::path dir_, old_;

@@ -25,6 +25,7 @@
 #include "runtime/headless/headless.h"
 #include "runtime/ui/userint.h"
 #include "support/config_home.h"
+#include "support/program_probe.h"
 
 namespace fs = std::filesystem;
 using testing_support::ConfigHome;
@@ -69,31 +70,12 @@ std::vector<std::string> Lines(const std::string &text) {
   return out;
 }
 
-std::function<void()> probeStep;
-int ProbeTick(int, int, int event, void *, int, int) {
-  if (event == EVENT_TIMER_TICK && probeStep) probeStep();
-  return 0;
-}
-
 // One start of the program, in the child: what it showed and used.
 nlohmann::json RunProgram(const RunOptions &o) {
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  headless::Install();
-  ResetAppContext();
-  ResetHistoryState();
-  SetResourceDir(TR_RUNTIME_DIR);
-  programOptions = ProgramOptions{};
-  programOptions.simulate = true;
-  const int probe = NewPanel(0, "probe", 0, 0, 10, 10);
-  const int timer = NewCtrl(probe, CTRL_TIMER, "", 0, 0);
-  SetCtrlAttribute(probe, timer, ATTR_INTERVAL, 0.1);
-  SetCtrlAttribute(probe, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
-  SetCtrlAttribute(probe, timer, ATTR_ENABLED, 1);
-
+  testing_support::PrepareHeadlessStart();
   nlohmann::json r;
   bool sawLoaded = false, didOk = false;
-  probeStep = [&] {
+  testing_support::InstallProbe([&] {
     const AppSettings &s = appContext.settings;
     if (!sawLoaded) {
       sawLoaded = true;
@@ -114,9 +96,9 @@ nlohmann::json RunProgram(const RunOptions &o) {
       }
       ShutdownApplication();
     }
-  };
+  });
   r["status"] = ProgramMain(0, nullptr);
-  probeStep = nullptr;
+  testing_support::InstallProbe(nullptr);
   r["popups"] = nlohmann::json::array();
   for (const auto &p : headless::Popups()) r["popups"].push_back(p.request.title + "/" + p.request.message);
   const auto popups = headless::Popups();

@@ -20,33 +20,16 @@
 #include "runtime/qt/strip_chart_widget.h"
 #include "runtime/ui/model_access.h"
 #include "runtime/ui/userint.h"
+#include "screen_support.h"
 #include "setpoint/units.h"
-#include "support/config_home.h"
 
 namespace {
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "tr_tests_screens";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
-}
+using MainPanelScreen = ScreenTest;
 
-TEST(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
-  App();
-  testing_support::ConfigHome config;  // nothing here may touch the real one
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  ResetAppContext();
-  SetResourceDir(TR_RUNTIME_DIR);
-  RegisterProgramCallbacks();
-  qtfe::QtFrontEnd fe;
-  fe.install();
-
+TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   AppContext &c = appContext;
-  c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
-  ASSERT_GT(c.mainPanel, 0);
+  qtfe::QtFrontEnd &fe = fe_;
   c.settings.autoScale = 1;
   c.settings.chartTimeBase = 1;
   ASSERT_EQ(ApplyChartTimeBase(1), 0);
@@ -86,13 +69,7 @@ TEST(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   for (int y = 0; y < image.height(); y += 4)
     for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 10u);
-  const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
-  QDir().mkpath(dir);
-  EXPECT_TRUE(image.save(dir + "/main_panel_fahrenheit.png"));
-
-  fe.uninstall();
-  ResetUserInterface();
-  ClearCallbackRegistry();
+  EXPECT_TRUE(KeepPicture(image, "main_panel_fahrenheit.png"));
 }
 
 }  // namespace

@@ -18,39 +18,23 @@
 #include "runtime/qt/qt_frontend.h"
 #include "runtime/toolbox/com_ports.h"
 #include "runtime/ui/userint.h"
+#include "screen_support.h"
 #include "settings/settings_dialog.h"
-#include "support/config_home.h"
 
 namespace {
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "tr_tests_screens";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
-}
+using SettingsDialogScreen = ScreenTest;
 
-TEST(SettingsDialogScreen, TheComRingShowsWhichDeviceEachPortOpens) {
-  App();
-  testing_support::ConfigHome config;
+TEST_F(SettingsDialogScreen, TheComRingShowsWhichDeviceEachPortOpens) {
+  testing_support::ConfigHome &config = config_;
   // An adapter seen before and unplugged now, and one given for this run.
   config.WriteSettings(
       "[Ports]\n5=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KX2-if00-port0\n");
   const std::filesystem::path device = config.Root() / "ttyUSB0";
   std::ofstream(device) << "";
   SetComPortOverride(6, device.c_str(), "Simulated controller");
-
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  ResetAppContext();
-  SetResourceDir(TR_RUNTIME_DIR);
-  RegisterProgramCallbacks();
-  qtfe::QtFrontEnd fe;
-  fe.install();
+  qtfe::QtFrontEnd &fe = fe_;
   AppContext &c = appContext;
-  c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
-  ASSERT_GT(c.mainPanel, 0);
   c.settings.comPort = 5;
   c.settings.chartTimeBase = 10;
   c.settings.autoScale = 1;
@@ -69,15 +53,8 @@ TEST(SettingsDialogScreen, TheComRingShowsWhichDeviceEachPortOpens) {
   EXPECT_GE(ring->width(), ring->fontMetrics().horizontalAdvance(ring->currentText()) + 20);
   EXPECT_LE(ring->geometry().right(), window->width());
 
-  const QImage image = window->grab().toImage();
-  const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
-  QDir().mkpath(dir);
-  EXPECT_TRUE(image.save(dir + "/settings_dialog.png"));
-
+  EXPECT_TRUE(KeepPicture(window->grab().toImage(), "settings_dialog.png"));
   DiscardPanel(c.settingsPanel);
-  fe.uninstall();
-  ResetUserInterface();
-  ClearCallbackRegistry();
   ClearComPortOverrides();
 }
 
