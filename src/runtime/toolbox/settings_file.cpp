@@ -129,6 +129,32 @@ std::string WithValue(const std::string &line, std::string_view value) {
   return out;
 }
 
+// The group a line opens, as the parser reads a "[name]" line; false for
+// any other line.
+bool GroupHeader(const std::string &line, bool first, std::string *group) {
+  std::string_view s = Content(line);
+  if (first && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  if (s.empty() || s.front() != '[') return false;
+  bool wasBlank = false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == ']') {
+      *group = std::string(s.substr(1, i - 1));
+      return true;
+    }
+    if (wasBlank && s[i] == ';') return false;
+    wasBlank = IsBlank(s[i]);
+  }
+  return false;
+}
+
+bool HasEntry(const SettingsText &t, std::string_view group, std::string_view name,
+              std::string_view value) {
+  for (const auto &e : t.Entries(group))
+    if (SameName(e.name, name) && e.value == value) return true;
+  return false;
+}
+
 bool WritableName(std::string_view name) {
   if (name.empty() || IsBlank(name.front()) || IsBlank(name.back())) return false;
   if (std::strchr(";#[", name.front())) return false;
@@ -203,6 +229,23 @@ bool SettingsText::Set(std::string_view group, std::string_view name, std::strin
     for (size_t i = same.size(); i-- > 1;) lines.erase(lines.begin() + static_cast<long>(same[i]));
   } else {
     std::string entry = std::string(name) + "=" + std::string(value) + std::string(eol);
+    // Under an empty group of that name, when the parser agrees it is one.
+    if (lastOfGroup == lines.size()) {
+      std::string header;
+      for (size_t i = lines.size(); i-- > 0;)
+        if (GroupHeader(lines[i], i == 0, &header) && SameName(header, group)) {
+          std::vector<std::string> tried = lines;
+          if (LineEnd(tried[i]).empty()) tried[i] += eol;
+          tried.insert(tried.begin() + static_cast<long>(i) + 1, entry);
+          std::string text;
+          for (const std::string &l : tried) text += l;
+          if (HasEntry(SettingsText(text), group, name, value)) {
+            Rebuild(tried);
+            return true;
+          }
+          break;
+        }
+    }
     if (lastOfGroup < lines.size()) {
       if (LineEnd(lines[lastOfGroup]).empty()) lines[lastOfGroup] += eol;
       lines.insert(lines.begin() + static_cast<long>(lastOfGroup) + 1, entry);

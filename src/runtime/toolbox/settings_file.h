@@ -40,6 +40,7 @@ class SettingsText {
     size_t line = 0;    // index of its line in the text
   };
 
+  // Text of at most SETTINGS_FILE_MAX_SIZE bytes (the parser's longest line).
   explicit SettingsText(std::string text = "");
 
   // The entries of a group, in the order of the text (every group of that
