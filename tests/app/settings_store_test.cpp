@@ -239,9 +239,13 @@ TEST(SettingsStore, EdgeCasesThroughWholeStarts) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.popups, c.popups);
-    if (!c.popups.empty()) EXPECT_FALSE(r.introShownAtFirstPopup);
+    if (!c.popups.empty()) {
+      EXPECT_FALSE(r.introShownAtFirstPopup);
+    }
     EXPECT_EQ(Shown(r.loaded), Shown(c.loaded));
-    if (c.run.settingsOk) EXPECT_EQ(r.timeBaseAfterOk, static_cast<int>(c.loaded.chrtt));
+    if (c.run.settingsOk) {
+      EXPECT_EQ(r.timeBaseAfterOk, static_cast<int>(c.loaded.chrtt));
+    }
     EXPECT_EQ(config.ReadSettings(), c.storedAfter ? *c.storedAfter : before);
 
     // The history file holds these lines in this order.
