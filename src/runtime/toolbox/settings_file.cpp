@@ -148,6 +148,28 @@ bool GroupHeader(const std::string &line, bool first, std::string *group) {
   return false;
 }
 
+// The last line that opens `group`, or lines.size().
+size_t LastHeaderOf(const std::vector<std::string> &lines, std::string_view group) {
+  std::string header;
+  for (size_t i = lines.size(); i-- > 0;)
+    if (GroupHeader(lines[i], i == 0, &header) && SameName(header, group)) return i;
+  return lines.size();
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &l : lines) text += l;
+  return text;
+}
+
+// Puts `entry` on the line after `index`, ending that line first if it has
+// no line end (the last line of a file may not).
+void InsertAfter(std::vector<std::string> *lines, size_t index, const std::string &entry,
+                 const std::string &eol) {
+  if (LineEnd((*lines)[index]).empty()) (*lines)[index] += eol;
+  lines->insert(lines->begin() + static_cast<long>(index) + 1, entry);
+}
+
 bool HasEntry(const SettingsText &t, std::string_view group, std::string_view name,
               std::string_view value) {
   for (const auto &e : t.Entries(group))
@@ -188,9 +210,7 @@ void SettingsText::Parse() {
 }
 
 void SettingsText::Rebuild(const std::vector<std::string> &lines) {
-  std::string text;
-  for (const std::string &l : lines) text += l;
-  text_ = std::move(text);
+  text_ = Joined(lines);
   Parse();
 }
 
@@ -223,39 +243,33 @@ bool SettingsText::Set(std::string_view group, std::string_view name, std::strin
     lastOfGroup = r.entry.line;
     if (SameName(r.entry.name, name)) same.push_back(r.entry.line);
   }
-  const std::string_view eol = !lines.empty() && LineEnd(lines[0]) == "\r\n" ? "\r\n" : "\n";
   if (!same.empty()) {
     lines[same[0]] = WithValue(lines[same[0]], value);
     for (size_t i = same.size(); i-- > 1;) lines.erase(lines.begin() + static_cast<long>(same[i]));
-  } else {
-    std::string entry = std::string(name) + "=" + std::string(value) + std::string(eol);
-    // Under an empty group of that name, when the parser agrees it is one.
-    if (lastOfGroup == lines.size()) {
-      std::string header;
-      for (size_t i = lines.size(); i-- > 0;)
-        if (GroupHeader(lines[i], i == 0, &header) && SameName(header, group)) {
-          std::vector<std::string> tried = lines;
-          if (LineEnd(tried[i]).empty()) tried[i] += eol;
-          tried.insert(tried.begin() + static_cast<long>(i) + 1, entry);
-          std::string text;
-          for (const std::string &l : tried) text += l;
-          if (HasEntry(SettingsText(text), group, name, value)) {
-            Rebuild(tried);
-            return true;
-          }
-          break;
-        }
-    }
-    if (lastOfGroup < lines.size()) {
-      if (LineEnd(lines[lastOfGroup]).empty()) lines[lastOfGroup] += eol;
-      lines.insert(lines.begin() + static_cast<long>(lastOfGroup) + 1, entry);
-    } else {
-      if (!lines.empty() && LineEnd(lines.back()).empty()) lines.back() += eol;
-      if (!lines.empty() && !Content(lines.back()).empty()) lines.emplace_back(eol);
-      lines.push_back("[" + std::string(group) + "]" + std::string(eol));
-      lines.push_back(entry);
+    Rebuild(lines);
+    return true;
+  }
+  const std::string eol = !lines.empty() && LineEnd(lines[0]) == "\r\n" ? "\r\n" : "\n";
+  const std::string entry = std::string(name) + "=" + std::string(value) + eol;
+  if (lastOfGroup < lines.size()) {
+    InsertAfter(&lines, lastOfGroup, entry, eol);
+    Rebuild(lines);
+    return true;
+  }
+  // Under an empty group of that name, when the parser agrees it is one.
+  if (const size_t header = LastHeaderOf(lines, group); header < lines.size()) {
+    std::vector<std::string> tried = lines;
+    InsertAfter(&tried, header, entry, eol);
+    if (HasEntry(SettingsText(Joined(tried)), group, name, value)) {
+      Rebuild(tried);
+      return true;
     }
   }
+  // Else a group of its own at the end, after a blank line.
+  if (!lines.empty() && LineEnd(lines.back()).empty()) lines.back() += eol;
+  if (!lines.empty() && !Content(lines.back()).empty()) lines.push_back(eol);
+  lines.push_back("[" + std::string(group) + "]" + eol);
+  lines.push_back(entry);
   Rebuild(lines);
   return true;
 }
