@@ -11,6 +11,12 @@ span=${3:-60}
 exe=$(cd "$build" && pwd)/bin/tr5120-programmer
 work=$(mktemp -d)
 cd "$work"
+# A private configuration with the five settings stored: no first-start
+# warning waits for an answer, and the real configuration stays untouched.
+export XDG_CONFIG_HOME=$work/config HOME=$work
+mkdir -p "$XDG_CONFIG_HOME/tr5120-programmer"
+printf '[Settings]\nCOM=1\nLOGTF=0\nCHRTT=1\nHIST=1\nINTRO=1\n' \
+  >"$XDG_CONFIG_HOME/tr5120-programmer/settings.conf"
 ticks=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

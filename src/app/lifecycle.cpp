@@ -17,6 +17,7 @@
 #include "runtime/system/sound.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
+#include "runtime/toolbox/com_ports.h"
 #include "runtime/toolbox/toolbox.h"
 #include "runtime/ui/userint.h"
 #include "sim/simulator.h"
@@ -103,11 +104,15 @@ int ProgramMain(int argc, char **argv) {
   c.settingsPanel = 0;
 
   LoadRegistrySettings();
+  // Serial adapters get their COM numbers before any port opens.
+  RefreshComPorts();
 
   if (programOptions.simulate) {
     programOptions.simulatorPath = StartBuiltInSimulator();
+    // For this run only: the table keeps what the port really is.
     if (!programOptions.simulatorPath.empty())
-      SetComPortDevice(c.settings.comPort, programOptions.simulatorPath.c_str());
+      SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(),
+                         "Simulated controller");
   }
 
   SetCtrlAttribute(c.mainPanel, MAINPANEL_APPTIMER, ATTR_ENABLED, 1);

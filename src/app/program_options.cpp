@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/toolbox/com_ports.h"
 
 ProgramOptions programOptions;
 
@@ -16,13 +17,24 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --simulate        run on the built-in simulated controller (no hardware)\n"
-    "  --port N=PATH     use the device PATH for COM port N (repeatable);\n"
-    "                    without it COM port N is /dev/ttyS(N-1)\n"
+    "  --port N=PATH     use the device PATH for COM port N for this run only\n"
+    "                    (repeatable; not stored)\n"
     "  --set-debug-password\n"
     "                    read the debug-unlock password from standard input,\n"
     "                    store it (as a salted hash) and exit\n"
     "  --help            show this text and exit\n"
-    "  --version         show the version and exit\n";
+    "  --version         show the version and exit\n"
+    "\n"
+    "Settings are kept in $XDG_CONFIG_HOME/tr5120-programmer/settings.conf\n"
+    "(~/.config/tr5120-programmer/settings.conf when XDG_CONFIG_HOME is not set):\n"
+    "  [Settings]  COM port, chart time base, history window shown, start-up\n"
+    "              sound (COM, CHRTT, HIST, INTRO; LOGTF is kept for other\n"
+    "              programs), written when the program ends;\n"
+    "  [Ports]     which device each COM number opens: COM1..COM4 are\n"
+    "              /dev/ttyS0..3 unless changed there; every serial adapter\n"
+    "              found gets a number of its own, kept by its\n"
+    "              /dev/serial/by-id name (e.g. 5=/dev/serial/by-id/usb-...).\n"
+    "The event history is hist.dat in the folder the program is started from.\n";
 
 }  // namespace
 
@@ -62,7 +74,8 @@ int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err) {
                      value.c_str());
         return 2;
       }
-      SetComPortDevice(port, path.c_str());
+      // For this run only: never stored.
+      SetComPortOverride(port, path.c_str(), nullptr);
       continue;
     }
     // Qt's own options (-platform, -style ...) pass through to the front end.

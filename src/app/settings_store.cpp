@@ -1,6 +1,71 @@
 #include "app/settings_store.h"
 
-// The persistent store arrives with its own change; until then every start
-// uses the Settings panel's defaults and nothing is written at exit.
-void LoadRegistrySettings() {}
-void SaveRegistrySettings() {}
+#include <cstdio>
+
+#include "app/app_context.h"
+#include "history/histbuf.h"
+#include "runtime/toolbox/registry.h"
+#include "ui/popups.h"
+
+#define SETTINGS_KEY "SOFTWARE\\Varnell\\TR5120 Programmer"
+#define STORED_VALUE_COUNT 5
+
+namespace {
+
+// A stored value is cut to the width of its field: its low 8, 16 or 32 bits.
+template <typename Field>
+void ReadValue(const char *name, Field *field) {
+  unsigned int value = 0;
+  // A value that cannot be read leaves the default, without a message.
+  if (RegReadULong(HKEY_LOCAL_MACHINE, SETTINGS_KEY, name, &value) < 0) return;
+  *field = static_cast<Field>(value);
+}
+
+}  // namespace
+
+void LoadRegistrySettings() {
+  AppSettings &s = appContext.settings;
+  unsigned int values = 0;
+  // Five values or none: a store with more or fewer is not ours to trust.
+  if (RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, SETTINGS_KEY, nullptr, &values) < 0 ||
+      values != STORED_VALUE_COUNT) {
+    ShowMessage("WARNING", "Some program information could not be retrieved. Defaults will be used.",
+                1, LOG_WARN);
+    return;
+  }
+  uint8_t comPort = s.comPort.load();
+  uint16_t chartTimeBase = s.chartTimeBase.load();
+  ReadValue("COM", &comPort);
+  ReadValue("LOGTF", &s.logToFile);
+  ReadValue("CHRTT", &chartTimeBase);
+  ReadValue("HIST", &s.showHistory);
+  ReadValue("INTRO", &s.soundEnabled);
+  s.comPort = comPort;
+  s.chartTimeBase = chartTimeBase;
+}
+
+void SaveRegistrySettings() {
+  const AppSettings &s = appContext.settings;
+  // Each field widened to 32 bits without sign extension (HIST -1 is 4294967295).
+  const struct {
+    const char *name;
+    unsigned int value;
+  } values[] = {
+      {"COM", s.comPort.load()},
+      {"LOGTF", s.logToFile},
+      {"CHRTT", s.chartTimeBase.load()},
+      {"HIST", static_cast<uint32_t>(s.showHistory)},
+      {"INTRO", static_cast<uint32_t>(s.soundEnabled)},
+  };
+  int firstError = 0;
+  // Every write is tried, whatever became of the ones before.
+  for (const auto &v : values) {
+    const int result = RegWriteULong(HKEY_LOCAL_MACHINE, SETTINGS_KEY, v.name, v.value);
+    if (result < 0 && firstError == 0) firstError = result;
+  }
+  if (firstError == 0) return;
+  char text[256];
+  std::snprintf(text, sizeof text, "%s. Some program information could not be saved.",
+                GetGeneralErrorString(firstError));
+  ShowMessage("ERROR", text, 1, LOG_ERROR);
+}

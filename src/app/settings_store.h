@@ -1,6 +1,13 @@
 // The five settings that survive restarts (COM port, stored flag, chart time
-// base, history shown, start-up sound).
+// base, history shown, start-up sound), kept under the program's registry key
+// (on POSIX the [Settings] group of settings.conf in the configuration
+// folder; runtime/toolbox/registry.h).
 #pragma once
 
+// Reads the five values over the defaults once at start-up; a store that is
+// missing or does not hold exactly five values gives one WARNING and the
+// defaults.
 void LoadRegistrySettings();
+// Writes the five values at exit; a refused write gives one ERROR, logged
+// before the history file is written.
 void SaveRegistrySettings();

@@ -14,6 +14,7 @@
 #include "app/app_context.h"
 #include "history.h"
 #include "runtime/system/utility.h"
+#include "runtime/toolbox/config_files.h"
 #include "runtime/ui/userint.h"
 
 std::atomic<uint32_t> historyEntryCount{0};
@@ -34,11 +35,6 @@ HistoryClock historyClock;
 // Set when hist.dat existed at start-up but could not be read: its content
 // never reached the list, so replacing it at exit would destroy it.
 bool historyFileUnread = false;
-
-// The new content of hist.dat is written here first and renamed over it
-// only once complete. A fixed name so that a leftover from a crash is simply
-// overwritten by the next save.
-constexpr const char *kHistoryTempFile = HISTORY_FILE ".tmp";
 
 struct LevelStyle {
   const char *colour;
@@ -119,52 +115,16 @@ std::string HistoryFileContent() {
   return out;
 }
 
-int WriteAll(int fd, const char *data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-void SyncCurrentFolder() {
-  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-}
-
-// Temporary file, flushed to the disk, renamed over hist.dat: a crash, a full
-// disk or a write error leaves the previous hist.dat as it was.
-int ReplaceHistoryFile(const std::string &content, mode_t mode) {
-  int fd = open(kHistoryTempFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return errno;
-  fchmod(fd, mode);  // O_CREAT's mode applies only to a new file, and through the umask
-  int err = WriteAll(fd, content.data(), content.size());
-  if (err == 0 && fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(kHistoryTempFile, HISTORY_FILE) != 0) err = errno;
-  if (err != 0) {
-    unlink(kHistoryTempFile);
-    return err;
-  }
-  SyncCurrentFolder();
-  return 0;
-}
-
 // When no file can be created beside hist.dat (a folder the program may not
 // write to) but hist.dat itself is writable, rewriting it in place is the only
-// way to keep this run's history.
+// way to keep this run's history. A hist.dat that is a link is rewritten
+// where it points.
 int RewriteHistoryFileInPlace(const std::string &content) {
-  int fd = open(HISTORY_FILE, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  std::string target;
+  if (int err = ResolveLinkTarget(HISTORY_FILE, &target)) return err;
+  int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  int err = WriteAll(fd, content.data(), content.size());
+  int err = WriteAllToFile(fd, content);
   if (err == 0) {
     off_t end = lseek(fd, 0, SEEK_CUR);
     if (end < 0 || ftruncate(fd, end) != 0) err = errno;
@@ -396,7 +356,7 @@ int WriteHistoryLines(int fd, const std::vector<std::string> &labels) {
   for (const auto &l : labels) total += l.size() + 2;
   out.reserve(total + 64);
   for (const auto &l : labels) AppendHistoryLine(&out, l);
-  return WriteAll(fd, out.data(), out.size());
+  return WriteAllToFile(fd, out);
 }
 
 int LoadHistoryFile(int saveOnExit, int blinkTimerOn) {
@@ -418,10 +378,10 @@ int WriteHistoryFile() {
     return -1;
   }
   const std::string content = HistoryFileContent();
-  mode_t mode = 0644;
-  struct stat st {};
-  if (exists && stat(HISTORY_FILE, &st) == 0) mode = st.st_mode & 07777;
-  int err = ReplaceHistoryFile(content, mode);
+  // Through a temporary file, flushed to the disk and renamed over hist.dat
+  // (over the file a link named hist.dat points to): a crash, a full disk or
+  // a write error leaves the previous history as it was.
+  int err = ReplaceFileContent(HISTORY_FILE, content, 0644);
   if (err != 0 && exists && (err == EACCES || err == EPERM || err == EROFS))
     err = RewriteHistoryFileInPlace(content);
   if (err == 0)

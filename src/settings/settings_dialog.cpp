@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app_context.h"
 #include "controller/frames.h"
@@ -11,6 +12,7 @@
 #include "monitor/trend_chart.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/utility.h"
+#include "runtime/toolbox/com_ports.h"
 #include "runtime/ui/userint.h"
 #include "setpoint/units.h"
 #include "ui/popups.h"
@@ -19,15 +21,35 @@ namespace {
 
 const char kResourceFile[] = "launchexe.uir";
 
-// The port ring offers the usual ports; a port in use beyond them (one given
-// with --port or kept from an earlier run) joins the ring, so that OK with
-// nothing changed keeps it instead of falling back to the ring's default.
-void ShowComPort(int panel, unsigned char port) {
-  if (SetCtrlVal(panel, MSPPANEL_COMPORT, static_cast<int>(port)) == 0 || port == 0) return;
-  char label[16];
-  std::snprintf(label, sizeof label, "COM%d", port);
-  InsertRingItem(panel, MSPPANEL_COMPORT, -1, label, port);
+// The port ring offers the ports its resource names, every port of the port
+// table (serial adapters by name) and of this run (--port), and the port in
+// use, each labelled with what its device is ("COM5  FT232R USB UART
+// (ttyUSB0)"). A port whose device is absent stays choosable; the port in
+// use is always there, so OK with nothing changed keeps it.
+void ShowComPorts(int panel, unsigned char port) {
+  RefreshComPorts();
+  std::vector<int> offer{port};
+  int count = 0;
+  GetNumListItems(panel, MSPPANEL_COMPORT, &count);
+  for (int i = 0; i < count; ++i) {
+    double value = 0;
+    if (GetValueFromIndex(panel, MSPPANEL_COMPORT, i, &value) == 0) offer.push_back(static_cast<int>(value));
+  }
+  ClearListCtrl(panel, MSPPANEL_COMPORT);
+  for (const ComPortChoice &choice : ListComPorts(offer))
+    InsertRingItem(panel, MSPPANEL_COMPORT, -1, choice.label.c_str(), choice.port);
   SetCtrlVal(panel, MSPPANEL_COMPORT, static_cast<int>(port));
+}
+
+// The ring offers 1, 10 and 60 minutes. Another stored time base (the chart
+// then keeps its own settings) joins the ring, so that OK with nothing
+// changed does not replace it.
+void ShowTimeBase(int panel, unsigned short timeBase) {
+  if (SetCtrlVal(panel, MSPPANEL_TIMEBASE, static_cast<int>(timeBase)) == 0) return;
+  char label[48];
+  std::snprintf(label, sizeof label, "%u (stored value)", static_cast<unsigned>(timeBase));
+  InsertRingItem(panel, MSPPANEL_TIMEBASE, -1, label, timeBase);
+  SetCtrlVal(panel, MSPPANEL_TIMEBASE, static_cast<int>(timeBase));
 }
 
 // Each opening loads a fresh panel, so a cancelled edit leaves nothing behind.
@@ -37,11 +59,11 @@ void OpenSettingsDialog() {
   appContext.settingsPanel = panel;
 
   const AppSettings &s = appContext.settings;
-  ShowComPort(panel, s.comPort.load());
+  ShowComPorts(panel, s.comPort.load());
   SetCtrlVal(panel, MSPPANEL_SOUND, s.soundEnabled);
   SetCtrlVal(panel, MSPPANEL_UNIT, static_cast<int>(s.celsius.load()));
   SetCtrlVal(panel, MSPPANEL_DECIMAL, static_cast<int>(s.oneDecimal.load()));
-  SetCtrlVal(panel, MSPPANEL_TIMEBASE, static_cast<int>(s.chartTimeBase.load()));
+  ShowTimeBase(panel, s.chartTimeBase.load());
   SetCtrlVal(panel, MSPPANEL_AUTOSCALE, static_cast<int>(s.autoScale.load()));
 
   const int dimLimits = s.autoScale.load() != 0 ? 1 : 0;

@@ -2,58 +2,26 @@
 
 #include <crypt.h>
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+
+#include "runtime/toolbox/config_files.h"
 
 namespace {
 
-const char kFolderName[] = "tr5120-programmer";
 const char kFileName[] = "debug-password";
 // The longest line we accept from the file; a SHA-512 crypt hash with a
 // 16-character salt is 106 characters.
 const size_t kMaxHashLength = 255;
+// A file larger than this holds no password of ours.
+const size_t kMaxFileSize = 4096;
 // Longest line SetDebugPasswordFromInput reads: 6 characters of up to 4
 // UTF-8 bytes each, with room to notice a longer line.
 const size_t kMaxInputLine = 64;
-
-std::string HomeFolder() {
-  if (const char *home = std::getenv("HOME"); home && home[0] == '/') return home;
-  struct passwd pw {};
-  struct passwd *found = nullptr;
-  std::vector<char> buffer(16384);
-  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && found->pw_dir[0] == '/')
-    return found->pw_dir;
-  return "";
-}
-
-std::string ConfigFolder() {
-  // The base-directory rules ignore a relative XDG_CONFIG_HOME.
-  if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-    return std::string(xdg) + "/" + kFolderName;
-  const std::string home = HomeFolder();
-  if (home.empty()) return "";
-  return home + "/.config/" + kFolderName;
-}
-
-// Creates the folder and any missing parents, new ones private to the user.
-bool MakeFolders(const std::string &path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i != path.size() && path[i] != '/') continue;
-    const std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Characters as the password field counts them: UTF-8 sequences count once.
 bool ValidPassword(const char *text) {
@@ -109,47 +77,19 @@ bool Hash(const char *phrase, const char *setting, std::string *out) {
   return ok;
 }
 
-bool WriteAll(int fd, const char *data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The hash goes to a private temporary file that replaces the old one only
-// once complete: a crash never leaves a half-written or readable file.
-bool StoreHash(const std::string &folder, const std::string &hash) {
-  std::string temp = folder + "/" + kFileName + ".XXXXXX";
-  const int fd = mkstemp(temp.data());  // created with mode 0600
-  if (fd < 0) return false;
-  const std::string line = hash + "\n";
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, line.data(), line.size()) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), (folder + "/" + kFileName).c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+// The hash replaces the old one in one step, in a file only its owner may
+// read: a crash never leaves a half-written or readable file.
+bool StoreHash(const std::string &hash) {
+  if (MakeConfigFolder() != 0) return false;
+  return ReplaceFileContent(DebugPasswordPath(), hash + "\n", 0600, true) == 0;
 }
 
 bool ReadStoredHash(std::string *hash) {
   const std::string path = DebugPasswordPath();
   if (path.empty()) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[kMaxHashLength + 2];
-  size_t used = 0;
-  while (used < sizeof buffer) {
-    const ssize_t n = read(fd, buffer + used, sizeof buffer - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
-  }
-  close(fd);
-  std::string line(buffer, used);
-  line = line.substr(0, line.find_first_of("\r\n"));
+  std::string content;
+  if (ReadWholeFile(path, kMaxFileSize, &content) != 0) return false;
+  std::string line = content.substr(0, content.find_first_of("\r\n"));
   if (line.size() > kMaxHashLength || line.rfind("$6$", 0) != 0) return false;
   *hash = line;
   return true;
@@ -164,20 +104,16 @@ bool SameText(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-std::string DebugPasswordPath() {
-  const std::string folder = ConfigFolder();
-  return folder.empty() ? "" : folder + "/" + kFileName;
-}
+std::string DebugPasswordPath() { return ConfigFilePath(kFileName); }
 
 int SetDebugPassword(const char *plain) {
   if (!ValidPassword(plain)) return DEBUG_PASSWORD_INVALID;
-  const std::string folder = ConfigFolder();
-  if (folder.empty()) return DEBUG_PASSWORD_NO_CONFIG_DIR;
+  if (ConfigFolderPath().empty()) return DEBUG_PASSWORD_NO_CONFIG_DIR;
   std::string setting;
   if (!MakeSalt(&setting)) return DEBUG_PASSWORD_NO_RANDOM;
   std::string hash;
   if (!Hash(plain, setting.c_str(), &hash)) return DEBUG_PASSWORD_HASH_FAILED;
-  if (!MakeFolders(folder) || !StoreHash(folder, hash)) return DEBUG_PASSWORD_WRITE_FAILED;
+  if (!StoreHash(hash)) return DEBUG_PASSWORD_WRITE_FAILED;
   return DEBUG_PASSWORD_OK;
 }
 

@@ -19,30 +19,13 @@
 #include "runtime/headless/headless.h"
 #include "runtime/ui/model_access.h"
 #include "runtime/ui/userint.h"
+#include "support/config_home.h"
 #include "ui/about_help.h"
 
 namespace testing_support {
 
 inline int IgnoreCtrlEvent(int, int, int, void *, int, int) { return 0; }
 inline void IgnoreMenuItem(int, int, void *, int) {}
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 class AboutTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -19,6 +20,8 @@
 #include "runtime/system/utility.h"
 #include "runtime/ui/model_access.h"
 #include "runtime/ui/userint.h"
+#include "support/config_home.h"
+#include "support/program_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +49,14 @@ class LifecycleTest : public ::testing::Test {
     fs::create_directories(dir_);
     old_ = fs::current_path();
     fs::current_path(dir_);
+    // Stored settings equal to the resource's defaults: no first-start WARNING.
+    config_.emplace();
+    config_->SeedCompleteStore();
   }
   void TearDown() override {
     fs::current_path(old_);
     fs::remove_all(dir_);
+    config_.reset();
     headless::Uninstall();
     ResetUserInterface();
     ClearCallbackRegistry();
@@ -75,19 +82,14 @@ class LifecycleTest : public ::testing::Test {
   // A probe timer on a panel of its own: the test's eyes while the program's
   // own loop runs. It calls `step` every 0.1 s of virtual time.
   static inline std::function<void()> step;
-  static int ProbeTick(int, int, int event, void *, int, int) {
-    if (event == EVENT_TIMER_TICK && step) step();
-    return 0;
-  }
   void InstallProbe() {
-    const int panel = NewPanel(0, "probe", 0, 0, 10, 10);
-    const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
-    SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.1);
-    SetCtrlAttribute(panel, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
-    SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+    testing_support::InstallProbe([] {
+      if (step) step();
+    });
   }
 
   fs::path dir_, old_;
+  std::optional<testing_support::ConfigHome> config_;
 };
 
 TEST_F(LifecycleTest, IntroLastsElevenTicksWithNothingBlinkingOrPlotted) {
@@ -155,6 +157,10 @@ TEST_F(LifecycleTest, SoundPlaysAtStartOnlyWhenEnabled) {
         if (ctrl["id"] == MSPPANEL_SOUND) ctrl["value"] = sound;
     });
     ResetAppContext();
+    // The sound switch is one of the stored settings.
+    testing_support::StoredSettings stored;
+    stored.intro = static_cast<uint32_t>(sound);
+    config_->SeedCompleteStore(stored);
     const int before = SoundPlayRequests();
     step = [] {
       if (headless::Now() > 7.0) ShutdownApplication();

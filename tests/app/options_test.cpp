@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "app/program_options.h"
+#include "runtime/rs232/rs232.h"
+#include "runtime/toolbox/com_ports.h"
+#include "support/config_home.h"
 
 namespace {
 
@@ -56,6 +59,26 @@ TEST(ProgramOptions, SimulateAndPortMappingsLetTheProgramGoOn) {
   EXPECT_EQ(r.status, -1);
   EXPECT_TRUE(programOptions.simulate);
   EXPECT_TRUE(r.err.empty());
+}
+
+TEST(ProgramOptions, HelpSaysWhereTheSettingsAreKeptAndWhatTheyHold) {
+  const std::string help = Parse({"--help"}).out;
+  for (const char *text : {"$XDG_CONFIG_HOME/tr5120-programmer/settings.conf",
+                           "~/.config/tr5120-programmer/settings.conf", "[Settings]", "[Ports]",
+                           "/dev/serial/by-id", "for this run only", "hist.dat"})
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
+// --port wins over the port table for the run, also when the table is read
+// again (the Settings dialog does), and is never stored.
+TEST(ProgramOptions, APortGivenOnTheCommandLineIsForThisRunOnly) {
+  testing_support::ConfigHome config;
+  config.WriteSettings("[Ports]\n1=/dev/ttyUSB9\n");  // the table moved COM1
+  EXPECT_EQ(Parse({"--port", "1=/dev/pts/7"}).status, -1);
+  EXPECT_EQ(ComPortDevice(1), "/dev/pts/7");
+  RefreshComPorts();
+  EXPECT_EQ(ComPortDevice(1), "/dev/pts/7");
+  EXPECT_EQ(config.ReadSettings().find("/dev/pts/7"), std::string::npos);
 }
 
 }  // namespace

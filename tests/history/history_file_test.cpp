@@ -348,4 +348,62 @@ TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) 
   RecordProperty("got_new", sawNew);
 }
 
+// A hist.dat that is a link (to a shared or larger disk, say) stays a link:
+// the file it points to gets the history, keeps its mode and, where the
+// system permits, its owner; nothing is left beside either of them.
+TEST_F(HistoryFileTest, AHistDatThatIsALinkHasItsTargetWritten) {
+  fs::create_directory("elsewhere");
+  WriteFileBytes("elsewhere/hist.dat", "old\r\n");
+  fs::permissions("elsewhere/hist.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("elsewhere/hist.dat", 65534, 65534), 0);
+  }
+  fs::create_symlink("elsewhere/hist.dat", HISTORY_FILE);
+
+  ASSERT_EQ(LoadHistoryFile(1, 0), 0);
+  EXPECT_EQ(Labels(), std::vector<std::string>{"old"});
+  LogEvent(LOG_STATUS, "new", 0, 0);
+  SaveHistoryFile();
+
+  EXPECT_TRUE(fs::is_symlink(HISTORY_FILE));
+  EXPECT_EQ(fs::read_symlink(HISTORY_FILE), "elsewhere/hist.dat");
+  EXPECT_EQ(ReadFileBytes("elsewhere/hist.dat"), "old\r\n" + kStamp + "\033fgFFFFFFSTAT: new\r\n");
+  EXPECT_EQ(fs::status("elsewhere/hist.dat").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  struct stat st {};
+  ASSERT_EQ(stat("elsewhere/hist.dat", &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  int names = 0;
+  for (const char *folder : {".", "elsewhere"})
+    for (const auto &e : fs::directory_iterator(folder)) names += e.path().filename() != "elsewhere";
+  EXPECT_EQ(names, 2);  // the link and its target, nothing else
+}
+
+// The link's target lies in a folder this user may not write to, but the
+// file itself is writable: it is rewritten in place, through the link.
+TEST_F(HistoryFileTest, ALinkIntoAFolderWithoutWriteAccessIsRewrittenInPlace) {
+  fs::create_directory("locked");
+  WriteFileBytes("locked/hist.dat", "old\r\n");
+  fs::permissions("locked/hist.dat", fs::perms::all);
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::create_symlink("locked/hist.dat", HISTORY_FILE);
+  if (geteuid() != 0 && access("locked", W_OK) == 0) GTEST_SKIP() << "folder permissions not enforced here";
+  fs::permissions(dir_, fs::perms::all);
+  const int status = RunAsUnprivileged([] {
+    if (LoadHistoryFile(1, 0) != 0) return 10;
+    LogEvent(LOG_STATUS, "new", 0, 0);
+    SaveHistoryFile();
+    return 0;
+  });
+  fs::permissions("locked", fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(fs::is_symlink(HISTORY_FILE));
+  EXPECT_EQ(ReadFileBytes("locked/hist.dat"), "old\r\n" + kStamp + "\033fgFFFFFFSTAT: new\r\n");
+}
+
 }  // namespace

@@ -19,43 +19,29 @@
 #include "monitor/monitor_control.h"
 #include "runtime/headless/headless.h"
 #include "runtime/ui/userint.h"
+#include "support/config_home.h"
+#include "support/program_probe.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::function<void()> probeStep;
-int ProbeTick(int, int, int event, void *, int, int) {
-  if (event == EVENT_TIMER_TICK && probeStep) probeStep();
-  return 0;
-}
-
 TEST(MonitorProgramTest, StartsMonitorsStopsAndQuitsByItsShortcuts) {
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  headless::Install();
-  ResetAppContext();
-  ResetHistoryState();
-  SetResourceDir(TR_RUNTIME_DIR);
-  programOptions = ProgramOptions{};
-  programOptions.simulate = true;
+  testing_support::PrepareHeadlessStart();
+  // A complete store: this start shows no popup at all.
+  testing_support::ConfigHome config;
+  config.SeedCompleteStore();
   const fs::path dir = fs::temp_directory_path() / ("tr-monitor-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path old = fs::current_path();
   fs::current_path(dir);
 
-  // The probe: a timer of its own, every 0.1 s of virtual time.
-  const int probe = NewPanel(0, "probe", 0, 0, 10, 10);
-  const int timer = NewCtrl(probe, CTRL_TIMER, "", 0, 0);
-  SetCtrlAttribute(probe, timer, ATTR_INTERVAL, 0.1);
-  SetCtrlAttribute(probe, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
-  SetCtrlAttribute(probe, timer, ATTR_ENABLED, 1);
-
   enum { WAIT_READY, MONITORING, STOPPING, QUITTING } phase = WAIT_READY;
   bool sawStopLook = false, goKeyOk = false, stopKeyOk = false, quitKeyOk = false;
   int pointsWhileRunning = 0;
   const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  probeStep = [&] {
+  // The probe: every 0.1 s of virtual time.
+  testing_support::InstallProbe([&] {
     AppContext &c = appContext;
     std::string label;
     GetCtrlAttribute(c.mainPanel, MAINPANEL_GO, ATTR_LABEL_TEXT, &label);
@@ -86,10 +72,10 @@ TEST(MonitorProgramTest, StartsMonitorsStopsAndQuitsByItsShortcuts) {
     // Virtual time runs far ahead of the worker's real serial traffic; the
     // limit that keeps a fault from hanging the suite is real time.
     if (std::chrono::steady_clock::now() > realLimit) ShutdownApplication();
-  };
+  });
 
   EXPECT_EQ(ProgramMain(0, nullptr), 0);
-  probeStep = nullptr;
+  testing_support::InstallProbe(nullptr);
 
   EXPECT_EQ(phase, QUITTING);
   EXPECT_TRUE(goKeyOk);

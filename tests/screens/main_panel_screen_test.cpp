@@ -24,42 +24,16 @@
 #include "runtime/qt/strip_chart_widget.h"
 #include "runtime/ui/model_access.h"
 #include "runtime/ui/userint.h"
+#include "screen_support.h"
 #include "setpoint/units.h"
 
 namespace {
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "tr_tests_screens";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
-}
-
-// The program's main panel on the Qt front end, with the program's callbacks.
-class MainPanelScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    App();
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    ResetAppContext();
-    SetResourceDir(TR_RUNTIME_DIR);
-    RegisterProgramCallbacks();
-    fe.install();
-    appContext.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
-    ASSERT_GT(appContext.mainPanel, 0);
-  }
-  void TearDown() override {
-    fe.uninstall();
-    ResetUserInterface();
-    ClearCallbackRegistry();
-  }
-  qtfe::QtFrontEnd fe;
-};
+using MainPanelScreen = ScreenTest;
 
 TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   AppContext &c = appContext;
+  qtfe::QtFrontEnd &fe = fe_;
   c.settings.autoScale = 1;
   c.settings.chartTimeBase = 1;
   ASSERT_EQ(ApplyChartTimeBase(1), 0);
@@ -99,9 +73,7 @@ TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   for (int y = 0; y < image.height(); y += 4)
     for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 10u);
-  const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
-  QDir().mkpath(dir);
-  EXPECT_TRUE(image.save(dir + "/main_panel_fahrenheit.png"));
+  EXPECT_TRUE(KeepPicture(image, "main_panel_fahrenheit.png"));
 }
 
 // The knob's three unit letters each stand beside a figure of the knob's
@@ -109,6 +81,7 @@ TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
 // control and caption of the panel, in both units and both precisions.
 TEST_F(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
   AppContext &c = appContext;
+  qtfe::QtFrontEnd &fe = fe_;
   c.setValue = 100.0f;
   c.processValue = 20.0f;
   DisplayPanel(c.mainPanel);
@@ -126,9 +99,7 @@ TEST_F(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
       qtfe::PanelWindow *window = fe.window(c.mainPanel);
       ASSERT_NE(window, nullptr);
       QWidget *canvas = window->canvas();
-      const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
-      QDir().mkpath(dir);
-      EXPECT_TRUE(window->grab().toImage().save(dir + "/main_panel_" + QString::fromStdString(look) + ".png"));
+      EXPECT_TRUE(KeepPicture(window->grab().toImage(), ("main_panel_" + look + ".png").c_str()));
 
       auto *knob = qobject_cast<qtfe::KnobWidget *>(window->control(MAINPANEL_SV_KNOB)->widget());
       ASSERT_NE(knob, nullptr);

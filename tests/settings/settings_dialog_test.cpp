@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "runtime/ui/userint.h"
 #include "setpoint/units.h"
 #include "sim/simulator.h"
+#include "support/config_home.h"
 #include "ui/popups.h"
 
 namespace {
@@ -95,7 +98,7 @@ class SettingsDialogTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (int port : {kPort, 5, 7, 12}) {
+    for (int port : {kPort, 5, 7, 12, 20}) {
       CloseCom(port);
       SetComPortDevice(port, nullptr);
     }
@@ -152,6 +155,8 @@ class SettingsDialogTest : public ::testing::Test {
     return ui::CopyPanel(panel, &p) && p.visible;
   }
 
+  // Opening the dialog looks for serial adapters and keeps the port table.
+  testing_support::ConfigHome config_;
   sim::Simulator sim_;
   std::string path_;
 };
@@ -520,6 +525,64 @@ TEST_F(SettingsDialogTest, ComPortChangeClosesTheOldPortLogsAndOpensTheNewOne) {
   EXPECT_TRUE(headless::Popups().empty());
 }
 
+// The ring offers the resource's ports and those of the port table, each
+// named by what its device is; a port of the table opens the device the table
+// names (here a link to the simulated controller, as udev makes them).
+TEST_F(SettingsDialogTest, TheRingNamesEveryPortAndATablePortOpensItsDevice) {
+  const std::filesystem::path byId = config_.Root() / "serial" / "by-id";
+  std::filesystem::create_directories(byId);
+  const std::string link = (byId / "usb-Varnell_TR5120_Bench_Link_0042-if00-port0").string();
+  std::filesystem::create_symlink(path_, link);
+  const std::string absent = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KX2-if00-port0";
+  config_.WriteSettings("[Ports]\n20=" + link + "\n21=" + absent + "\n");
+  const std::string pts = path_.substr(5);  // "pts/N"
+
+  const int dialog = OpenDialog();
+  const ui::ControlSnapshot ring = Control(dialog, MSPPANEL_COMPORT);
+  std::vector<int> values;
+  std::map<int, std::string> labels;
+  for (const auto &item : ring.ringItems) {
+    values.push_back(static_cast<int>(item.value));
+    labels[static_cast<int>(item.value)] = item.label;
+  }
+  std::vector<int> expected;
+  for (int port = 1; port <= 16; ++port) expected.push_back(port);
+  expected.push_back(20);
+  expected.push_back(21);
+  EXPECT_EQ(values, expected);
+  EXPECT_EQ(labels[kPort], "COM3  " + pts);
+  EXPECT_EQ(labels[20], "COM20  " + pts);
+  EXPECT_EQ(labels[21], "COM21  FTDI FT232R USB UART A10KX2 (absent)");
+  EXPECT_EQ(ring.value, kPort);
+
+  ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_COMPORT, 20), 0);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+  EXPECT_EQ(appContext.settings.comPort.load(), 20);
+  EXPECT_TRUE(headless::Popups().empty());
+  PortTransaction t;
+  ASSERT_EQ(SendControllerCommand(CMD_READ_STATUS, 0), 1);
+  EXPECT_EQ(ReplyArrived(), 1);
+  CloseCom(20);
+}
+
+// A stored time base the ring does not offer (1, 10 and 60 minutes) is shown
+// as stored, and OK with nothing changed keeps it and leaves the chart alone.
+TEST_F(SettingsDialogTest, AStoredTimeBaseBeyondTheRingIsShownAndKept) {
+  appContext.settings.chartTimeBase = 5;
+  const ui::ControlSnapshot before = Control(appContext.mainPanel, MAINPANEL_CHART);
+  const int dialog = OpenDialog();
+  const ui::ControlSnapshot ring = Control(dialog, MSPPANEL_TIMEBASE);
+  EXPECT_EQ(ring.value, 5);
+  ASSERT_GE(ring.index, 0);
+  EXPECT_EQ(ring.ringItems[ring.index].label, "5 (stored value)");
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+  EXPECT_EQ(appContext.settings.chartTimeBase.load(), 5);
+  EXPECT_TRUE(HistoryLabels().empty());
+  const ui::ControlSnapshot after = Control(appContext.mainPanel, MAINPANEL_CHART);
+  EXPECT_EQ(after.pointsPerScreen, before.pointsPerScreen);
+  EXPECT_EQ(after.xName, before.xName);
+}
+
 TEST_F(SettingsDialogTest, ANewPortThatDoesNotOpenIsKeptAndReported) {
   SetComPortDevice(7, "/nonexistent/tr5120-port");
   const int dialog = OpenDialog();
@@ -615,7 +678,9 @@ TEST_F(SettingsDialogTest, APortBeyondTheRingIsShownAndKept) {
   const ui::ControlSnapshot ring = Control(dialog, MSPPANEL_COMPORT);
   EXPECT_EQ(ring.value, 20);
   ASSERT_GE(ring.index, 0);
-  EXPECT_EQ(ring.ringItems[ring.index].label, "COM20");
+  // Named by the device it opens (which this machine may or may not have).
+  EXPECT_EQ(ring.ringItems[ring.index].label.rfind("COM20  ttyS19", 0), 0u)
+      << ring.ringItems[ring.index].label;
   ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
   EXPECT_EQ(appContext.settings.comPort.load(), 20);
   EXPECT_TRUE(HistoryLabels().empty());

@@ -115,9 +115,11 @@ class Headless : public ui::FrontEnd {
   }
 
   ui::PopupResult showPopup(const ui::PopupRequest &request) override {
+    std::vector<std::string> shown = VisiblePanels();
     std::lock_guard<std::mutex> lock(mutex_);
     PopupRecord record;
     record.request = request;
+    record.visiblePanels = std::move(shown);
     record.threadId = request.askingThreadId ? request.askingThreadId : CmtGetCurrentThreadID();
     record.answer = NextAnswerLocked(request);
     record.answered = true;
@@ -128,10 +130,12 @@ class Headless : public ui::FrontEnd {
   void showPopupAsync(const ui::PopupRequest &request,
                       std::function<void(const ui::PopupResult &)> done) override {
     ui::PopupResult answer;
+    std::vector<std::string> shown = VisiblePanels();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       PopupRecord record;
       record.request = request;
+      record.visiblePanels = std::move(shown);
       record.threadId = request.askingThreadId;
       popups_.push_back(record);
       if (hold_) {
@@ -188,6 +192,16 @@ class Headless : public ui::FrontEnd {
     beeps_ = 0;
     help_.clear();
     flushes_ = 0;
+  }
+
+  // Taken before our own lock: the model has a lock of its own.
+  static std::vector<std::string> VisiblePanels() {
+    std::vector<std::string> names;
+    for (int handle : ui::ListPanels()) {
+      ui::PanelSnapshot p;
+      if (ui::CopyPanel(handle, &p) && p.visible) names.push_back(p.constantName);
+    }
+    return names;
   }
 
   ui::PopupResult NextAnswerLocked(const ui::PopupRequest &request) {

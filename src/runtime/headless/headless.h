@@ -23,6 +23,8 @@ struct PopupRecord {
   ui::PopupResult answer;     // what the script answered
   int threadId = 0;           // CmtGetCurrentThreadID of the asking thread
   bool answered = false;
+  // Constant names of the panels shown when the popup was asked for.
+  std::vector<std::string> visiblePanels;
 };
 
 // Installs the headless front end and a virtual clock starting at 0 s; the

@@ -1144,6 +1144,17 @@ int GetLabelFromIndex(int panel, int control, int index, std::string *label) {
   return 0;
 }
 
+int GetValueFromIndex(int panel, int control, int index, double *value) {
+  if (!value) return UIE_INVALID_TYPE;
+  auto lock = Lock();
+  Control *c = FindControlLocked(panel, control);
+  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!IsRingKind(c->kind)) return UIE_INVALID_TYPE;
+  if (index < 0 || index >= static_cast<int>(c->ringItems.size())) return UIE_INDEX_OUT_OF_RANGE;
+  *value = c->ringItems[index].value;
+  return 0;
+}
+
 int GetCtrlIndex(int panel, int control, int *index) {
   if (!index) return UIE_INVALID_TYPE;
   auto lock = Lock();

@@ -244,6 +244,7 @@ int DeleteListItem(int panel, int control, int index, int count);          // co
 int ClearListCtrl(int panel, int control);
 int GetNumListItems(int panel, int control, int *count);
 int GetLabelFromIndex(int panel, int control, int index, std::string *label);
+int GetValueFromIndex(int panel, int control, int index, double *value);   // rings
 int GetCtrlIndex(int panel, int control, int *index);    // -1 when empty
 int SetCtrlIndex(int panel, int control, int index);
 

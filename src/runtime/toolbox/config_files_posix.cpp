@@ -1,0 +1,192 @@
+// The configuration folder and the atomic replace of a file.
+#include "runtime/toolbox/config_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const char kFolderName[] = "tr5120-programmer";
+
+// Links followed before a path counts as a loop (the system's own limit).
+constexpr int kMaxLinks = 40;
+
+std::string HomeFolder() {
+  if (const char *home = std::getenv("HOME"); home && home[0] == '/') return home;
+  struct passwd pw {};
+  struct passwd *found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return "";
+}
+
+std::string FolderOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A rename is on the disk only once its folder is.
+void SyncFolder(const std::string &folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// The new file takes the old one's owner and group. Only root may give a
+// file away; a user may still set one of his own groups, so the group is
+// tried alone when both are refused. What the system refuses is left as is.
+void KeepOwner(int fd, const struct stat &old) {
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
+}
+
+// Writes the temporary file completely; 0 or an errno.
+int FillTemporary(int fd, std::string_view content, mode_t mode, const struct stat *old) {
+  if (old) KeepOwner(fd, *old);
+  // After fchown: a change of owner clears the set-id bits.
+  if (fchmod(fd, mode) != 0) return errno;
+  if (int err = WriteAllToFile(fd, content)) return err;
+  if (fsync(fd) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+std::string ConfigFolderPath() {
+  if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/" + kFolderName;
+  const std::string home = HomeFolder();
+  if (home.empty()) return "";
+  return home + "/.config/" + kFolderName;
+}
+
+std::string ConfigFilePath(const char *name) {
+  const std::string folder = ConfigFolderPath();
+  return folder.empty() ? "" : folder + "/" + name;
+}
+
+int MakeConfigFolder() {
+  const std::string path = ConfigFolderPath();
+  if (path.empty()) return ENOENT;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i != path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int WriteAllToFile(int fd, std::string_view data) {
+  const char *p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int ReadWholeFile(const std::string &path, size_t maxSize, std::string *content) {
+  // O_NONBLOCK: a pipe under the file's name must not hang the program.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (fstat(fd, &st) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode)) err = EISDIR;
+  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  std::string out;
+  char chunk[8192];
+  while (err == 0) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxSize) err = EFBIG;
+    else out.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (err == 0) *content = std::move(out);
+  return err;
+}
+
+int ResolveLinkTarget(const std::string &path, std::string *target) {
+  std::string current = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      *target = current;  // a name still to be created
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *target = current;
+      return 0;
+    }
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size() - 1);
+    if (n < 0) return errno;
+    std::string next(buffer.data(), static_cast<size_t>(n));
+    if (next.empty()) return ENOENT;
+    if (next[0] != '/') next = FolderOf(current) + "/" + next;
+    current = next;
+  }
+  return ELOOP;
+}
+
+int ReplaceFileContent(const std::string &path, std::string_view content, mode_t mode,
+                       bool alwaysMode) {
+  std::string target;
+  if (int err = ResolveLinkTarget(path, &target)) return err;
+  struct stat old {};
+  bool exists = false;
+  if (lstat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (!S_ISREG(old.st_mode)) return EINVAL;
+    exists = true;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+
+  // A name of its own for every save: two programs saving at the same moment
+  // never write into each other's temporary file. mkostemp creates it 0600.
+  const std::string folder = FolderOf(target);
+  std::string temp = folder + "/" + NameOf(target) + ".tmp-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  if (exists && !alwaysMode) mode = old.st_mode & 07777;
+  int err = FillTemporary(fd, content, mode, exists ? &old : nullptr);
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temp.c_str());
+    return err;
+  }
+  SyncFolder(folder);
+  return 0;
+}

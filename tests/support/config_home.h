@@ -1,0 +1,115 @@
+// A private configuration folder for a test that starts the program (or any
+// part of it that reads or writes settings): XDG_CONFIG_HOME and HOME point
+// into a fresh temporary folder for the life of a ConfigHome, so no test reads
+// or writes the real ~/.config/tr5120-programmer.
+//
+//   testing_support::ConfigHome config;   // in the fixture
+//   config.SeedCompleteStore();           // a start without the first-start WARNING
+//   ... ProgramMain(0, nullptr) ...
+//   config.ReadSettings()                 // settings.conf as the program left it
+//
+// A test that expects no popup seeds a complete store: without one, every
+// start is a first start and shows "Some program information could not be
+// retrieved. Defaults will be used.". Header only: include it and go.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace testing_support {
+
+// Sets an environment variable (null: unsets it) for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+    else unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// The five stored values. The defaults are those of the Settings panel's
+// resource, so a seeded start behaves as a first start without its WARNING.
+struct StoredSettings {
+  uint32_t com = 1;      // COM port
+  uint32_t logtf = 0;    // stored flag
+  uint32_t chrtt = 1;    // chart time base, minutes per frame
+  uint32_t hist = 1;     // history window shown at start-up
+  uint32_t intro = 1;    // start-up sound
+};
+
+class ConfigHome {
+ public:
+  ConfigHome() {
+    char pattern[] = "/tmp/tr-config-home-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "home");
+    xdg_.emplace("XDG_CONFIG_HOME", (root_ / "config").c_str());
+    home_.emplace("HOME", (root_ / "home").c_str());
+  }
+  ~ConfigHome() {
+    xdg_.reset();
+    home_.reset();
+    std::error_code ignored;
+    // Give back what a test may have taken away, then remove everything.
+    for (const auto &p : {root_, root_ / "config", Folder()})
+      std::filesystem::permissions(p, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ConfigHome(const ConfigHome &) = delete;
+  ConfigHome &operator=(const ConfigHome &) = delete;
+
+  // The temporary folder that holds the configuration and home folders.
+  std::filesystem::path Root() const { return root_; }
+  // The program's configuration folder ($XDG_CONFIG_HOME/tr5120-programmer).
+  std::filesystem::path Folder() const { return root_ / "config" / "tr5120-programmer"; }
+  std::filesystem::path SettingsFile() const { return Folder() / "settings.conf"; }
+
+  // The [Settings] group with exactly the five values: the start reads them
+  // without a message.
+  static std::string CompleteStore(const StoredSettings &s = {}) {
+    return "[Settings]\nCOM=" + std::to_string(s.com) + "\nLOGTF=" + std::to_string(s.logtf) +
+           "\nCHRTT=" + std::to_string(s.chrtt) + "\nHIST=" + std::to_string(s.hist) +
+           "\nINTRO=" + std::to_string(s.intro) + "\n";
+  }
+  void SeedCompleteStore(const StoredSettings &s = {}) const { WriteSettings(CompleteStore(s)); }
+
+  // settings.conf exactly as given (the folder is made as the program makes it).
+  void WriteSettings(const std::string &text) const {
+    std::filesystem::create_directories(Folder());
+    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
+    std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc) << text;
+  }
+  // settings.conf as it is now; "" when there is none.
+  std::string ReadSettings() const {
+    std::ifstream in(SettingsFile(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<ScopedEnv> xdg_, home_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,62 @@
+// Whole starts of the program (ProgramMain) on the headless front end, with
+// the test's eyes inside the program's own event loop:
+//
+//   testing_support::PrepareHeadlessStart();        // as at a process start
+//   testing_support::InstallProbe([&] {              // every 0.1 s of virtual time
+//     if (headless::Now() > 9.0) ShutdownApplication();
+//   });
+//   EXPECT_EQ(ProgramMain(0, nullptr), 0);
+//   testing_support::InstallProbe(nullptr);          // nothing left to call
+//
+// Pair it with config_home.h: a start reads and writes the settings store.
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#include "app/app_context.h"
+#include "app/program_options.h"
+#include "history/histbuf.h"
+#include "runtime/headless/headless.h"
+#include "runtime/ui/userint.h"
+
+namespace testing_support {
+
+inline std::function<void()> &ProbeStep() {
+  static std::function<void()> step;
+  return step;
+}
+
+inline int ProbeTick(int, int, int event, void *, int, int) {
+  if (event == EVENT_TIMER_TICK && ProbeStep()) ProbeStep()();
+  return 0;
+}
+
+// The run-time layer and the program's state as at a process start, on the
+// headless front end, with the build's resource files and the built-in
+// simulated controller.
+inline void PrepareHeadlessStart() {
+  ResetUserInterface();
+  ClearCallbackRegistry();
+  headless::Install();
+  ResetAppContext();
+  ResetHistoryState();
+  SetResourceDir(TR_RUNTIME_DIR);
+  programOptions = ProgramOptions{};
+  programOptions.simulate = true;
+}
+
+// A timer on a panel of its own that calls `step` every 0.1 s of virtual
+// time while the program's loop runs. Install before ProgramMain; a null
+// step leaves the timer doing nothing.
+inline void InstallProbe(std::function<void()> step) {
+  ProbeStep() = std::move(step);
+  if (!ProbeStep()) return;
+  const int panel = NewPanel(0, "probe", 0, 0, 10, 10);
+  const int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
+  SetCtrlAttribute(panel, timer, ATTR_INTERVAL, 0.1);
+  SetCtrlAttribute(panel, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
+  SetCtrlAttribute(panel, timer, ATTR_ENABLED, 1);
+}
+
+}  // namespace testing_support
