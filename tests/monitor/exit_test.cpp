@@ -104,15 +104,26 @@ class ExitTest : public ::testing::Test {
     ResetHistoryState();
   }
 
-  // Runs the program: GO once it is ready, then, with a few points on the
-  // chart, the ending. Returns ProgramMain's status.
-  int RunAndEnd(Ending ending) {
+  // A timer of the test's own inside the program's loop: probeStep runs
+  // every 0.1 s of virtual time.
+  static void InstallProbe() {
     const int probe = NewPanel(0, "probe", 0, 0, 10, 10);
     const int timer = NewCtrl(probe, CTRL_TIMER, "", 0, 0);
     SetCtrlAttribute(probe, timer, ATTR_INTERVAL, 0.1);
     SetCtrlAttribute(probe, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
     SetCtrlAttribute(probe, timer, ATTR_ENABLED, 1);
+  }
 
+  void SilenceTheController() {
+    sim::Fault silent;
+    silent.kind = sim::FaultKind::Silent;
+    sim_.setFault(silent);
+  }
+
+  // Runs the program: GO once it is ready, then, with a few points on the
+  // chart, the ending. Returns ProgramMain's status.
+  int RunAndEnd(Ending ending) {
+    InstallProbe();
     enum { WAIT_READY, MONITORING, ENDING, ENDED } phase = WAIT_READY;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     probeStep = [&] {
@@ -211,11 +222,7 @@ TEST_F(ExitTest, QuitWhileMonitoringLogsTheStopBeforeTheHistoryIsWritten) {
 
 TEST_F(ExitTest, QuitDuringATransactionWithASilentController) {
   Ending ending;
-  ending.begin = [&] {
-    sim::Fault silent;
-    silent.kind = sim::FaultKind::Silent;
-    sim_.setFault(silent);
-  };
+  ending.begin = [&] { SilenceTheController(); };
   ending.due = NextFrameArrived();
   ending.end = Quit;
   ExpectOrderlyEnd(RunAndEnd(ending));
@@ -237,9 +244,7 @@ TEST_F(ExitTest, QuitWhileTheWorkersErrorPopupWaitsAnswersItAndAsksNoMore) {
   Ending ending;
   ending.begin = [&] {
     headless::HoldPopupsFromOtherThreads(true);
-    sim::Fault silent;
-    silent.kind = sim::FaultKind::Silent;
-    sim_.setFault(silent);
+    SilenceTheController();
   };
   ending.due = [] { return headless::PendingPopupCount() == 1; };
   ending.end = Quit;
@@ -299,11 +304,7 @@ TEST_F(ExitTest, ASignalDuringTheIntroLeavesTheHistoryFileAsItWas) {
     // Held here until the request is in, so the intro cannot end first.
     arrived = EndRequestArrives();
   };
-  const int probe = NewPanel(0, "probe", 0, 0, 10, 10);
-  const int timer = NewCtrl(probe, CTRL_TIMER, "", 0, 0);
-  SetCtrlAttribute(probe, timer, ATTR_INTERVAL, 0.1);
-  SetCtrlAttribute(probe, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
-  SetCtrlAttribute(probe, timer, ATTR_ENABLED, 1);
+  InstallProbe();
   EXPECT_EQ(ProgramMain(0, nullptr), 0);
   EXPECT_TRUE(introShowing);
   EXPECT_TRUE(arrived);
