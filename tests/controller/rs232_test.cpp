@@ -232,6 +232,7 @@ TEST(Rs232Reopen, AVanishedDeviceIsLetGoAndOpenedAgainAtTheSamePath) {
   // descriptor go at once, and the port stays open without a device.
   first.stop();
   unlink(link.c_str());
+  EXPECT_EQ(DescriptorsOn(firstPty), 1);  // ours, hung up
   char c;
   EXPECT_EQ(ComRd(8, &c, 1), RS232_ERR_DISCONNECTED);
   EXPECT_EQ(DescriptorsOn(firstPty), 0);
