@@ -1,12 +1,13 @@
 // tr5120-sim: a simulated TR5120 controller on a serial line.
 //
-//   tr5120-sim [--device PATH] [--fault F] [--pace] [--sv C] [--pv C]
+//   tr5120-sim [--device PATH] [--fault F] [--pace] [--baud N] [--sv C] [--pv C]
 //              [--fahrenheit] [--no-decimal] [--tau S] [--noise C] [--seed N]
 //              [--type T] [--detail D] [--status S]
 //
 // Without --device it opens a new pseudo-terminal and prints its path as the
 // first line on stdout. While it runs, lines on stdin change it:
-//   fault F | sv C | pv C | pace on|off | frames | state | quit
+//   fault F | sv C | pv C | pace on|off|N | frames | state | quit
+// --pace paces the line at 9600 baud, --baud N (and "pace N") at N baud.
 // F is one of none, silent, stray:N, nocr, empty, echo, odd:TEXT, short:N,
 // delay:SECONDS, hangup.
 #include <poll.h>
@@ -30,7 +31,7 @@ void OnSignal(int) { g_quit = 1; }
 int Usage(const char *why) {
   std::fprintf(stderr, "tr5120-sim: %s\n", why);
   std::fprintf(stderr,
-               "usage: tr5120-sim [--device PATH] [--fault F] [--pace] [--sv C] [--pv C]\n"
+               "usage: tr5120-sim [--device PATH] [--fault F] [--pace] [--baud N] [--sv C] [--pv C]\n"
                "                  [--fahrenheit] [--no-decimal] [--tau S] [--noise C] [--seed N]\n"
                "                  [--type T] [--detail D] [--status S]\n");
   return 2;
@@ -59,7 +60,9 @@ void Command(sim::Simulator &s, const std::string &line) {
   } else if (verb == "pv") {
     s.setProcessValue(std::atof(arg.c_str()));
   } else if (verb == "pace") {
-    s.setPacing(arg != "off");
+    const long baud = std::atol(arg.c_str());
+    if (baud > 0) s.setPacing(true, baud);
+    else s.setPacing(arg != "off");
   } else if (verb == "frames") {
     for (const auto &f : s.receivedFrames()) std::printf("%s\n", Printable(f).c_str());
   } else if (verb == "state") {
@@ -83,6 +86,7 @@ int main(int argc, char **argv) {
   sim::ControllerState state;
   sim::PlantModel plant;
   bool pace = false;
+  long baud = sim::Simulator::kBaudRate;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char *name) -> const char * {
@@ -95,6 +99,11 @@ int main(int argc, char **argv) {
     if (a == "--device") device = value("--device");
     else if (a == "--fault") { if (!sim::ParseFault(value("--fault"), &fault)) return Usage("unknown fault"); }
     else if (a == "--pace") pace = true;
+    else if (a == "--baud") {
+      baud = std::atol(value("--baud"));
+      if (baud <= 0) return Usage("--baud needs a positive number");
+      pace = true;
+    }
     else if (a == "--sv") state.setValue = std::atof(value("--sv"));
     else if (a == "--pv") state.processValue = std::atof(value("--pv"));
     else if (a == "--fahrenheit") state.celsius = false;
@@ -113,7 +122,7 @@ int main(int argc, char **argv) {
   s.setState(state);
   s.setPlant(plant);
   s.setFault(fault);
-  s.setPacing(pace);
+  s.setPacing(pace, baud);
   std::string path;
   if (device.empty()) {
     path = s.start();

@@ -124,7 +124,10 @@ void Simulator::setFault(const Fault &fault) {
 
 void Simulator::clearFault() { setFault(Fault{}); }
 
-void Simulator::setPacing(bool on) { pacing_ = on; }
+void Simulator::setPacing(bool on, long baudRate) {
+  if (baudRate > 0) baudRate_ = baudRate;
+  pacing_ = on;
+}
 
 std::vector<std::string> Simulator::receivedFrames() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -198,7 +201,7 @@ bool Simulator::writeAll(const std::string &bytes) {
   bool paced = pacing_;
   auto t0 = std::chrono::steady_clock::now();
   auto byteTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(kByteTime));
+      std::chrono::duration<double>(ByteTime(baudRate_)));
   size_t done = 0;
   while (done < bytes.size()) {
     size_t chunk = paced ? 1 : bytes.size() - done;
@@ -233,8 +236,6 @@ void Simulator::execute(const Action &action) {
 
 void Simulator::run() {
   auto inputDone = std::chrono::steady_clock::now();
-  auto byteTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(kByteTime));
   char buffer[256];
   while (!stopping_) {
     int fd = fd_;
@@ -257,6 +258,8 @@ void Simulator::run() {
     auto arrived = std::chrono::steady_clock::now();
     if (pacing_) {
       // The bytes took their wire time to come in; answer only after it.
+      auto byteTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(ByteTime(baudRate_)));
       inputDone = std::max(inputDone, arrived) + byteTime * static_cast<int>(n);
       if (!sleepUntil(inputDone)) break;
     }

@@ -34,9 +34,13 @@ class Simulator {
   // Faults apply to the frames answered from now on.
   void setFault(const Fault &fault);
   void clearFault();
-  // Paces both directions as a 9600-baud line does: 10 bits a byte.
-  void setPacing(bool on);
-  static constexpr double kByteTime = 10.0 / 9600.0;
+  // Paces both directions as a line at baudRate does: 10 bits a byte (a
+  // start bit, 8 data bits, a stop bit). 9600 is the controller's rate; a
+  // very low one makes a slow controller whose replies take seconds.
+  void setPacing(bool on, long baudRate = kBaudRate);
+  static constexpr long kBaudRate = 9600;
+  static constexpr double ByteTime(long baudRate) { return 10.0 / static_cast<double>(baudRate); }
+  static constexpr double kByteTime = 10.0 / static_cast<double>(kBaudRate);
 
   // The exact frames received so far, bad ones included.
   std::vector<std::string> receivedFrames() const;
@@ -75,6 +79,7 @@ class Simulator {
   int stopPipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> pacing_{false};
+  std::atomic<long> baudRate_{kBaudRate};
   std::atomic<bool> running_{false};
   std::atomic<bool> hangUpRequested_{false};
   std::string path_;

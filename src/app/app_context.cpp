@@ -33,6 +33,7 @@ void ResetAppContext() {
   c.chartLow = 0;
   c.chartHigh = 0;
   c.monitorState = MONITOR_OFFLINE;
+  c.lastPollGood = false;
   std::memset(c.controllerType, 0, sizeof c.controllerType);
   std::memset(c.controllerTypeDetail, 0, sizeof c.controllerTypeDetail);
   std::memset(c.replyBuffer, 0, sizeof c.replyBuffer);

@@ -52,6 +52,9 @@ struct AppContext {
   std::atomic<float> chartLow{0};
   std::atomic<float> chartHigh{0};
   std::atomic<int32_t> monitorState{MONITOR_OFFLINE};
+  // The worker's last poll read all four parameters and no serial error came
+  // after it: SV and PV are live. Only then are they plotted (or recorded).
+  std::atomic<bool> lastPollGood{false};
   char controllerType[10] = {};
   char controllerTypeDetail[52] = {};
   unsigned char replyBuffer[50] = {};

@@ -31,7 +31,8 @@ namespace {
 // The text that follows the version in the banner.
 const char kVendorLine[] = "Varnell Instruments  -  www.varnell.example  -  Heat you can count on.";
 
-bool shutdownStarted = false;
+// The next step of ShutdownApplication (see there).
+int shutdownStep = 0;
 
 void TakeDefaultSettings(int panel) {
   AppSettings &s = appContext.settings;
@@ -65,17 +66,6 @@ void StartIntro() {
   if (appContext.settings.soundEnabled) PlayWave(INTRO_SOUND, 1, 0, 0, 1);
 }
 
-// A worker still polling when the loop ends would go on using the port that
-// main is about to close; stop it and let its end notice run.
-void StopMonitoringBeforeExit() {
-  if (appContext.monitorState == MONITOR_RUNNING) appContext.monitorState = MONITOR_READY;
-  const double deadline = Timer() + 10.0;
-  while (CmtActiveThreadPoolFunctions() > 0 && Timer() < deadline) {
-    ProcessSystemEvents();
-    Delay(0.01);
-  }
-}
-
 }  // namespace
 
 int ProgramMain(int argc, char **argv) {
@@ -83,7 +73,7 @@ int ProgramMain(int argc, char **argv) {
   (void)argc;
   if (InitCVIRTE(nullptr, argv, nullptr) == 0) return -1;
   RegisterProgramCallbacks();
-  shutdownStarted = false;
+  shutdownStep = 0;
 
   c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
   if (c.mainPanel < 0) return -1;
@@ -115,6 +105,10 @@ int ProgramMain(int argc, char **argv) {
                          "Simulated controller");
   }
 
+  // The main callback is there from the start, without idle events until the
+  // banner exists: the end of the session (EVENT_END_TASK) may come during
+  // the intro too.
+  InstallMainCallback(MainCallback, nullptr, 0);
   SetCtrlAttribute(c.mainPanel, MAINPANEL_APPTIMER, ATTR_ENABLED, 1);
 
   if (c.introPanel != 0) StartIntro();
@@ -122,7 +116,10 @@ int ProgramMain(int argc, char **argv) {
 
   RunUserInterface();
 
-  StopMonitoringBeforeExit();
+  // A worker still polling when the loop ends would go on using the port that
+  // main is about to close (ShutdownApplication has stopped it already,
+  // unless the loop ended some other way).
+  StopMonitoringForExit();
   CloseCom(c.settings.comPort);
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();
@@ -207,12 +204,18 @@ int AppTimer(int panel, int control, int event, void *callbackData, int eventDat
 
   if (--c.plotDivider != 0) return 0;
   c.plotDivider = 2;
-  PlotChartStep();
+  // Values that no good poll has confirmed are not plotted as live.
+  if (c.lastPollGood) PlotChartStep();
   return 0;
 }
 
 int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData,
                  int eventData1, int eventData2) {
+  // The session ends (a signal, the display lost): the same end as Quit.
+  if (event == EVENT_END_TASK) {
+    ShutdownApplication();
+    return 0;
+  }
   if (event != EVENT_IDLE) return 0;
   AppContext &c = appContext;
   c.marqueeLeft -= 1;
@@ -242,15 +245,39 @@ int QuitCB(int panel, int control, int event, void *callbackData, int eventData1
 void MenuQuit(int menuBar, int menuItem, void *callbackData, int panel) { ShutdownApplication(); }
 
 void ShutdownApplication() {
-  // Quit can arrive twice (the button, then the window's close button before
-  // the loop has ended); the history must be written once, not emptied.
-  if (shutdownStarted) return;
-  shutdownStarted = true;
-  SaveRegistrySettings();
-  SystemHelp(HELP_FILE, HELP_QUIT, 0);
-  SaveHistoryFile();
-  StopPCSound();
-  StopSoundFile();
-  SetCtrlAttribute(appContext.mainPanel, MAINPANEL_APPTIMER, ATTR_ENABLED, 0);
-  QuitUserInterface(0);
+  // Each step runs once, in this order. Quit can arrive twice (the button,
+  // then the window's close button before the loop has ended): the history
+  // must be written once, not emptied. A call that comes while an earlier
+  // one is still inside a step (the display lost while we wait for the
+  // worker: the run-time then ends the session from there and never returns
+  // to the earlier call) goes on with the steps after it.
+  while (shutdownStep < 6) {
+    switch (shutdownStep++) {
+      case 0:
+        // The worker uses the port, the settings and the history: it ends
+        // first, and its stop is in the history that is written below.
+        StopMonitoringForExit();
+        break;
+      case 1:
+        SaveRegistrySettings();
+        break;
+      case 2:
+        SystemHelp(HELP_FILE, HELP_QUIT, 0);
+        break;
+      case 3:
+        // While the intro shows, SetupMainPanel has not run and the history
+        // was never read: writing the empty list would replace (or delete)
+        // hist.dat.
+        if (appContext.introPanel == 0) SaveHistoryFile();
+        break;
+      case 4:
+        StopPCSound();
+        StopSoundFile();
+        break;
+      default:
+        SetCtrlAttribute(appContext.mainPanel, MAINPANEL_APPTIMER, ATTR_ENABLED, 0);
+        QuitUserInterface(0);
+        break;
+    }
+  }
 }

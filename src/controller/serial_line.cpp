@@ -28,6 +28,11 @@ std::recursive_mutex g_portLock;
 // Counts transactions begun; WriteFrame compares it around its event
 // processing to learn whether a nested transaction used the port meanwhile.
 std::atomic<unsigned> g_transactionsBegun{0};
+// How many transactions the calling thread holds (the lock is recursive).
+thread_local int t_transactionsHeld = 0;
+// The port's device went away (or could not be opened again): the next write
+// opens the same device path again first. Guarded by g_portLock.
+bool g_deviceLost = false;
 
 std::mutex g_traceLock;
 std::deque<SerialTraceEntry> g_trace;
@@ -49,6 +54,27 @@ int ReadOneByte(void *, unsigned char *byte) {
   return ComRd(Port(), reinterpret_cast<char *>(byte), 1);
 }
 
+// Remembers a device that went away; the library has let its descriptor go.
+void NoteLineError(int error) {
+  if (error == RS232_ERR_DISCONNECTED) g_deviceLost = true;
+}
+
+// What WriteFrame does before the write, on the port it writes to: after a
+// device error the same device path is opened again (a USB adapter plugged
+// back in, a simulator restarted behind its link), then the write time-out is
+// set and both queues are emptied (the rest of an earlier reply is not ours).
+// 0, or the error of the reopen.
+int PrepareWrite(int port) {
+  if (g_deviceLost) {
+    if (ReopenCom(port) != 0) return ReturnRS232Err();
+    g_deviceLost = false;
+  }
+  SetComTime(port, kWriteTimeout);
+  FlushInQ(port);
+  FlushOutQ(port);
+  return 0;
+}
+
 }  // namespace
 
 PortTransaction::PortTransaction() {
@@ -62,14 +88,22 @@ PortTransaction::PortTransaction() {
   } else {
     g_portLock.lock();
   }
+  ++t_transactionsHeld;
   g_transactionsBegun.fetch_add(1, std::memory_order_relaxed);
 }
 
-PortTransaction::~PortTransaction() { g_portLock.unlock(); }
+PortTransaction::~PortTransaction() {
+  --t_transactionsHeld;
+  g_portLock.unlock();
+}
+
+bool PortTransactionHeldByThisThread() { return t_transactionsHeld > 0; }
 
 int OpenControllerPort(int port) {
   PortTransaction transaction;
   int result = OpenComConfig(port, "", kBaudRate, 0, 8, 1, kQueueSize, kQueueSize);
+  // A port opened anew (another one, or the same one again) starts healthy.
+  g_deviceLost = false;
   if (result == 0) {
     SetCTSMode(port, 0);
     FlushInQ(port);
@@ -91,24 +125,28 @@ int SendControllerCommand(int command, int option) {
 int WriteFrame(const char *frame, int length) {
   PortTransaction transaction;
   int port = Port();
-  SetComTime(port, kWriteTimeout);
-  FlushInQ(port);
-  FlushOutQ(port);
+  int error = PrepareWrite(port);
   unsigned before = g_transactionsBegun.load(std::memory_order_relaxed);
   ProcessSystemEvents();
-  if (g_transactionsBegun.load(std::memory_order_relaxed) != before) {
-    // A callback ran a transaction of its own: its leftovers are not our reply.
-    SetComTime(port, kWriteTimeout);
-    FlushInQ(port);
-    FlushOutQ(port);
+  // The port number is read again after the events: a callback run by them
+  // may have switched to another COM port (the Settings dialog), or run a
+  // transaction of its own whose leftovers are not our reply.
+  if (Port() != port || g_transactionsBegun.load(std::memory_order_relaxed) != before) {
+    port = Port();
+    error = PrepareWrite(port);
   }
   Delay(kPauseBeforeWrite);
-  int n = ComWrt(port, frame, length);
-  int error = ReturnRS232Err();
+  int n = error;
+  if (error == 0) {
+    n = ComWrt(port, frame, length);
+    error = ReturnRS232Err();
+  }
+  NoteLineError(error);
   Trace(true, frame, length, n);
   // Our panel toolkit keeps no busy cursor, so there is none to reset
-  // before the popup.
-  if (n != length) ShowSerialError("ERROR", error, 1);
+  // before the popup. A cancel is the program's own doing (it is ending),
+  // not a fault of the line.
+  if (n != length && error != RS232_ERR_CANCELLED) ShowSerialError("ERROR", error, 1);
   return n;
 }
 
@@ -119,6 +157,7 @@ int ReadControllerReply(int maxLength) {
   int status = REPLY_COMPLETE;
   int result = ScanControllerReply(ReadOneByte, nullptr, appContext.replyBuffer, maxLength, &status);
   int error = status == REPLY_READ_FAILED ? ReturnRS232Err() : MALFORMED_REPLY_ERROR;
+  NoteLineError(error);
   int traced = status == REPLY_COMPLETE ? result + 1 : 0;
   if (status != REPLY_COMPLETE) {
     traced = static_cast<int>(std::find(appContext.replyBuffer,
@@ -126,7 +165,7 @@ int ReadControllerReply(int maxLength) {
                               appContext.replyBuffer);
   }
   Trace(false, reinterpret_cast<const char *>(appContext.replyBuffer), traced, result);
-  if (status != REPLY_COMPLETE) ShowSerialError("ERROR", error, 1);
+  if (status != REPLY_COMPLETE && error != RS232_ERR_CANCELLED) ShowSerialError("ERROR", error, 1);
   return result;
 }
 
@@ -136,6 +175,9 @@ int ReplyArrived() {
 }
 
 void ShowSerialError(const char *title, int rs232Error, unsigned char logIt) {
+  // Whatever the panel shows was not confirmed by the line: nothing is live
+  // again until the worker's next complete poll.
+  appContext.lastPollGood = false;
   CVI_Beep();
   const char *text = GetRS232ErrorString(rs232Error);
   if (logIt) LogEvent(LOG_ERROR, text, 0, 0);
@@ -146,6 +188,8 @@ std::vector<SerialTraceEntry> SerialTrace() {
   std::lock_guard<std::mutex> lock(g_traceLock);
   return {g_trace.begin(), g_trace.end()};
 }
+
+void CancelControllerPortWaits() { CancelComWaits(Port()); }
 
 void ClearSerialTrace() {
   std::lock_guard<std::mutex> lock(g_traceLock);

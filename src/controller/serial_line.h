@@ -35,6 +35,20 @@ class PortTransaction {
   PortTransaction(const PortTransaction &) = delete;
   PortTransaction &operator=(const PortTransaction &) = delete;
 };
+// True while the calling thread holds a PortTransaction.
+bool PortTransactionHeldByThisThread();
+
+// Ending the program while the worker is inside a transaction. The worker may
+// be blocked in a read that waits 3 s for each byte of a silent controller,
+// or for each byte of a very slow one; without help it would hold the exit up
+// for many seconds, one time-out after another through the rest of its poll.
+// So the port's waits are cancelled (the serial library wakes the blocked read
+// at once, and fails every later read and write at once): the transaction in
+// progress ends now, the poll's remaining reads end without touching the line,
+// and the worker leaves its loop. A cancelled exchange is the program's own
+// doing: it shows no popup and leaves no history entry. The cancel holds until
+// the port is closed, which main does right after the event loop.
+void CancelControllerPortWaits();
 
 // ---- Communications trace -------------------------------------------------------------
 // The last SERIAL_TRACE_SIZE frames written and replies read, oldest first, for

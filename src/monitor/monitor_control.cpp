@@ -18,6 +18,20 @@
 // its STOP look until then; a press in that window is ignored (the state is
 // already MONITOR_READY, so without this guard the press would write the set
 // value and schedule a second worker that polls alongside the first).
+//
+// What the timer plots is live only while lastPollGood holds: the worker sets
+// it after each complete poll; a serial error (ShowSerialError), an
+// incomplete poll and GO (no poll of this run yet) clear it. So while the
+// worker's error popup waits for the operator, nothing is plotted.
+//
+// Exit. The worker must have ended before main returns: static destruction
+// would otherwise pull the clock, the port and the history from under it.
+// StopMonitoringForExit makes that quick whatever the controller does: the
+// port's waits are cancelled, so the transaction in progress and the poll's
+// remaining reads end at once; the worker's popups are answered; the worker
+// then leaves its loop (at the latest after its one-second pause). Its end
+// notice stays silent (no "Could not retrieve" popup for an exchange we cut
+// short); the exit logs the stop itself, before the history is written.
 #include "monitor/monitor_control.h"
 
 #include <atomic>
@@ -54,6 +68,9 @@ std::atomic<bool> workerActive{false};
 // A GoCB still running: the serial write processes events, and a second
 // press arriving then must not start a second write (user-interface thread).
 bool goInProgress = false;
+// Set by StopMonitoringForExit until the worker's end notice has run
+// (user-interface thread).
+bool stoppingForExit = false;
 
 // The controls that the operator may not use while the parameters are not
 // known or while monitoring runs: the set-value controls and buttons 43 to 45.
@@ -141,6 +158,9 @@ void StartMonitoring() {
   SetCtrlVal(c.mainPanel, MAINPANEL_SV_DISPLAY, shown);
   SetCtrlVal(c.mainPanel, MAINPANEL_SV_GAUGE, shown);
 
+  // The values on screen come from before this run: plotted only once the
+  // worker's first poll has confirmed them.
+  c.lastPollGood = false;
   c.monitorState = MONITOR_RUNNING;
   ShowStopButton();
   FitChartToValues(celsius);
@@ -223,7 +243,11 @@ int MonitorWorker(void *functionData) {
   // The state is tested before every poll: a STOP is noticed after the poll
   // and the wait in progress.
   while (c->monitorState.load() == MONITOR_RUNNING) {
-    if (AcquireControllerParameters() < 4) CmtExitThreadPoolThread(0);
+    if (AcquireControllerParameters() < 4) {
+      c->lastPollGood = false;
+      CmtExitThreadPoolThread(0);
+    }
+    c->lastPollGood = true;
     SyncWait(Timer(), kPollInterval);
   }
   return 1;
@@ -234,6 +258,10 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
   (void)poolHandle, (void)functionID, (void)callbackData;
   if (event != EVENT_TP_THREAD_FUNCTION_END) return;
   workerActive = false;
+  if (stoppingForExit) {
+    stoppingForExit = false;
+    return;
+  }
   if (value == 0) {
     // Nothing polls any more: leave the running state before the popup, so
     // that the timer does not plot the last values as if they were live
@@ -249,3 +277,21 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
 }
 
 bool MonitorWorkerActive() { return workerActive.load(); }
+
+void StopMonitoringForExit() {
+  if (!workerActive.load()) return;
+  stoppingForExit = true;
+  SetPopupAttendance(POPUPS_UNATTENDED_OTHER_THREADS);
+  appContext.monitorState = MONITOR_READY;
+  CancelControllerPortWaits();
+  // The worker can only be waiting for the port if this thread holds it: the
+  // display was lost inside one of our own transactions, and the process ends
+  // from there without ever returning to release it. Nothing to wait for then.
+  if (!PortTransactionHeldByThisThread()) {
+    while (workerActive.load()) {
+      ProcessSystemEvents();
+      Delay(0.01);
+    }
+  }
+  LogEvent(LOG_STATUS, "Monitoring stopped!", 0, 0);
+}

@@ -13,3 +13,10 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
 // True from the scheduling of a worker until its end notice has run on the
 // user-interface thread; a GO press meanwhile is ignored.
 bool MonitorWorkerActive();
+
+// The program is ending: stops monitoring as STOP does, ends the worker's
+// transaction in progress at once (CancelControllerPortWaits), answers the
+// worker's popups (nobody reads them any more), waits for the worker's end
+// and logs "Monitoring stopped!". Nothing when no worker is active. User-
+// interface thread; the wait is bounded by the worker's pause between polls.
+void StopMonitoringForExit();

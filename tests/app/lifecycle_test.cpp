@@ -272,11 +272,22 @@ TEST_F(SpineCallbackTest, TimerBlinksGoAndPlotsEverySecondTickWhileMonitoring) {
   EXPECT_EQ(colours[1], 0xC0C0C0);
 
   c.monitorState = MONITOR_RUNNING;
+  c.lastPollGood = true;
   c.settings.chartTimeBase = 1;
   c.settings.celsius = 1;
   for (int tick = 1; tick <= 6; ++tick)
     AppTimer(c.mainPanel, MAINPANEL_APPTIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
   EXPECT_EQ(c.plotCount.load(), 3);
+
+  // From a failed poll until a good one the values are not live: not plotted.
+  c.lastPollGood = false;
+  for (int tick = 1; tick <= 6; ++tick)
+    AppTimer(c.mainPanel, MAINPANEL_APPTIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+  EXPECT_EQ(c.plotCount.load(), 3);
+  c.lastPollGood = true;
+  for (int tick = 1; tick <= 2; ++tick)
+    AppTimer(c.mainPanel, MAINPANEL_APPTIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+  EXPECT_EQ(c.plotCount.load(), 4);
 }
 
 TEST_F(SpineCallbackTest, AnUnknownTimeBaseLeavesTheChartAsLoaded) {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -169,13 +173,104 @@ TEST_F(Rs232PtyTest, LastErrorBelongsToTheCallingThread) {
   EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
 }
 
+TEST_F(Rs232PtyTest, CancelWakesABlockedReadAndFailsEveryLaterWaitUntilClosed) {
+  // A read that would wait a minute for a silent controller.
+  SetComTime(5, 60.0);
+  int result = 1, error = 0;
+  std::atomic<bool> reading{false};
+  std::thread reader([&] {
+    char c;
+    reading = true;
+    result = ComRd(5, &c, 1);
+    error = ReturnRS232Err();
+  });
+  while (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(CancelComWaits(5), 0);
+  reader.join();  // woken by the cancel, not by the minute
+  EXPECT_EQ(result, RS232_ERR_CANCELLED);
+  EXPECT_EQ(error, RS232_ERR_CANCELLED);
+  // Later reads and writes, and a reopen, fail at once, bytes waiting or not.
+  sim_.sendBytes("late\r");
+  char c;
+  EXPECT_EQ(ComRd(5, &c, 1), RS232_ERR_CANCELLED);
+  EXPECT_EQ(ComWrt(5, "x", 1), RS232_ERR_CANCELLED);
+  EXPECT_EQ(ReopenCom(5), RS232_ERR_CANCELLED);
+  EXPECT_EQ(CloseCom(5), 0);
+  // A port opened again waits as usual.
+  ASSERT_EQ(Open(5), 0);
+  SetComTime(5, 0.05);
+  EXPECT_EQ(ComRd(5, &c, 1), 0);
+  EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
+}
+
+// Descriptors of this process open on `path`.
+int DescriptorsOn(const std::string &path) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    const auto target = std::filesystem::read_symlink(entry.path(), linkError).string();
+    n += !linkError && target.rfind(path, 0) == 0;
+  }
+  return n;
+}
+
+TEST(Rs232Reopen, AVanishedDeviceIsLetGoAndOpenedAgainAtTheSamePath) {
+  char dir[] = "/tmp/rs232-reopen-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/port";
+  sim::Simulator first, second, decoy;
+  const std::string firstPty = first.start();
+  ASSERT_FALSE(firstPty.empty());
+  ASSERT_EQ(symlink(firstPty.c_str(), link.c_str()), 0);
+  SetComPortDevice(8, link.c_str());
+  ASSERT_EQ(Open(8), 0);
+  SetComTime(8, 2.0);
+  const std::string frame = "$0101R04C0\r";
+
+  // The device goes away: the call that meets the hang-up lets the
+  // descriptor go at once, and the port stays open without a device.
+  first.stop();
+  unlink(link.c_str());
+  EXPECT_EQ(DescriptorsOn(firstPty), 1);  // ours, hung up
+  char c;
+  EXPECT_EQ(ComRd(8, &c, 1), RS232_ERR_DISCONNECTED);
+  EXPECT_EQ(DescriptorsOn(firstPty), 0);
+  EXPECT_EQ(ComWrt(8, frame.data(), 11), RS232_ERR_DISCONNECTED);
+  EXPECT_EQ(FlushInQ(8), RS232_ERR_DISCONNECTED);
+  // Not back yet.
+  EXPECT_EQ(ReopenCom(8), RS232_ERR_NO_DEVICE);
+  EXPECT_EQ(ComWrt(8, frame.data(), 11), RS232_ERR_DISCONNECTED);
+
+  // Back behind the same path, while the port number now maps elsewhere:
+  // the reopen takes the path the port was opened with.
+  const std::string secondPty = second.start();
+  ASSERT_FALSE(secondPty.empty());
+  ASSERT_EQ(symlink(secondPty.c_str(), link.c_str()), 0);
+  const std::string decoyPty = decoy.start();
+  ASSERT_FALSE(decoyPty.empty());
+  SetComPortDevice(8, decoyPty.c_str());
+  ASSERT_EQ(ReopenCom(8), 0);
+  ASSERT_EQ(ComWrt(8, frame.data(), 11), 11);
+  std::string reply;
+  while (ComRd(8, &c, 1) == 1 && c != '\r') reply += c;
+  EXPECT_EQ(reply, "%0101R04OK");
+  EXPECT_EQ(second.receivedFrames().size(), 1u);
+  EXPECT_TRUE(decoy.receivedFrames().empty());
+
+  CloseCom(8);
+  SetComPortDevice(8, nullptr);
+  unlink(link.c_str());
+  rmdir(dir);
+}
+
 TEST_F(Rs232PtyTest, ErrorTextsAreDistinct) {
   EXPECT_STREQ(GetRS232ErrorString(RS232_ERR_MALFORMED_REPLY), "Malformed reply from the controller.");
   const int codes[] = {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
                        RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL,
                        RS232_ERR_PORT_IN_USE, RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE,
                        RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED, RS232_ERR_DISCONNECTED,
-                       RS232_ERR_TIMEOUT, RS232_ERR_MALFORMED_REPLY};
+                       RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT, RS232_ERR_MALFORMED_REPLY};
   for (int a : codes) {
     for (int b : codes) {
       if (a != b) {

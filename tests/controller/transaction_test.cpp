@@ -333,6 +333,67 @@ TEST_F(TransactionTest, CallbackTransactionInsideWriteFrameRunsWhole) {
   EXPECT_TRUE(headless::Popups().empty());
 }
 
+// A callback run by the write's event processing switches to another COM
+// port, as the Settings dialog's OK does: the frame goes to the port in force
+// after the events, not to the one closed under it.
+TEST_F(TransactionTest, AWriteGoesToThePortACallbackSwitchedToDuringItsEvents) {
+  const int otherPort = 6;
+  sim::Simulator other;
+  const std::string otherPath = other.start();
+  ASSERT_FALSE(otherPath.empty());
+  SetComPortDevice(otherPort, otherPath.c_str());
+  static int switchTo;
+  switchTo = otherPort;
+  PostDeferredCall(
+      [](void *) {
+        PortTransaction t;
+        CloseCom(appContext.settings.comPort.load());
+        appContext.settings.comPort = static_cast<unsigned char>(switchTo);
+        OpenControllerPort(switchTo);
+      },
+      nullptr);
+  EXPECT_EQ(Read(CMD_READ_STATUS), "0101R04OK");
+  EXPECT_EQ(appContext.settings.comPort.load(), otherPort);
+  EXPECT_EQ(other.receivedFrames(), std::vector<std::string>{"$0101R04C0\r"});
+  EXPECT_TRUE(sim_.receivedFrames().empty());
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{});
+  CloseCom(otherPort);
+  SetComPortDevice(otherPort, nullptr);
+}
+
+// The program ends while the worker waits for a silent controller: the
+// cancelled exchange ends at once, and so do the ones after it, none of them
+// reported as a fault of the line.
+TEST_F(TransactionTest, ACancelledExchangeEndsWithoutPopupOrHistoryEntry) {
+  Fault(sim::FaultKind::Silent);
+  std::atomic<bool> sent{false};
+  std::atomic<int> first{-1}, later{-1};
+  std::thread worker([&] {
+    {
+      PortTransaction t;
+      if (SendControllerCommand(CMD_READ_SET_VALUE, 0)) {
+        sent = true;
+        first = ReplyArrived();
+      }
+    }
+    PortTransaction t;
+    later = SendControllerCommand(CMD_READ_PROCESS_VALUE, 0);
+  });
+  ASSERT_TRUE(sim_.waitForFrames(1));
+  while (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  CancelControllerPortWaits();
+  worker.join();
+  EXPECT_EQ(first.load(), 0);
+  EXPECT_EQ(later.load(), 0);
+  EXPECT_EQ(sim_.receivedFrames().size(), 1u);  // nothing written after the cancel
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{});
+  EXPECT_TRUE(ErrorEntries().empty());
+  // The port is opened anew for whatever comes next.
+  sim_.clearFault();
+  ASSERT_EQ(OpenControllerPort(kPort), 0);
+  EXPECT_EQ(Read(CMD_READ_STATUS), "0101R04OK");
+}
+
 // The worker holds the port and waits for its error popup, which only the
 // user-interface thread can show; the user-interface thread, wanting the port,
 // shows it while it waits.

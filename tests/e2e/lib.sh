@@ -26,6 +26,7 @@ e2e_start() {
 
 e2e_cleanup() {
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
+  [ -n "${sim:-}" ] && kill "$sim" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -74,10 +75,11 @@ answer_popup() {
   xdotool key Return
 }
 
-# Waits for the program to end; fails when it does not. Sets status.
+# wait_exit [SECONDS]: waits for the program to end (30 s unless given);
+# fails when it does not. Sets status.
 wait_exit() {
   status=0
-  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 $(( ${1:-30} * 10 ))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then echo "the program did not quit"; exit 1; fi
   wait "$pid" || status=$?
   pid=""
@@ -90,4 +92,4 @@ expect_not() {
   if "$@"; then echo "not expected: $*"; exit 1; fi
 }
 
-show_history() { cat -v hist.dat | sed 's/\^\[fg....../ /'; }
+show_history() { cat -v hist.dat 2>/dev/null | sed 's/\^\[fg....../ /'; }

@@ -14,6 +14,9 @@
 #include <QShortcut>
 #include <QThread>
 #include <QTimer>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -456,6 +459,48 @@ TEST_F(QtPanels, AWorkerPopupOverAnInstalledPanelIsReachableAndAnsweredIfItsPane
   ASSERT_TRUE(WaitFor([&] { return answer.load() != -1; }));
   worker.join();
   EXPECT_EQ(answer.load(), 0);   // answered No
+}
+
+// What the end of the session did, in order (user-interface thread).
+std::vector<std::string> endSteps;
+int EndTaskQuits(int, int, int event, void *, int, int) {
+  if (event == EVENT_END_TASK) {
+    endSteps.push_back("end task");
+    QuitUserInterface(3);
+  }
+  return 0;
+}
+void ModalPopupWhenTheSessionEnds(void *) {
+  // The signal comes while this popup waits for the operator.
+  QTimer::singleShot(50, [] { kill(getpid(), SIGTERM); });
+  endSteps.push_back(ConfirmPopup("Modal", "Really?") == 0 ? "modal popup: no" : "modal popup: yes");
+}
+
+TEST_F(QtPanels, TheSessionsEndClosesEveryPopupAndReachesTheMainCallbackAfterTheirCallbacks) {
+  const int main = LoadPanel(0, "launchexe.uir", MAINPANEL);
+  DisplayPanel(main);
+  endSteps.clear();
+  InstallMainCallback(EndTaskQuits, nullptr, 0);
+  std::atomic<int> workerAnswer{-1};
+  std::thread worker([&] { workerAnswer = ConfirmPopup("Worker", "Go on polling?"); });
+  ASSERT_TRUE(WaitFor([] {
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<qtfe::PopupDialog *>(top); d && d->isVisible()) return true;
+    return false;
+  }));
+  PostDeferredCall(ModalPopupWhenTheSessionEnds, nullptr);
+  QTimer safety;   // the test must end even if the end of the session were lost
+  safety.setSingleShot(true);
+  QObject::connect(&safety, &QTimer::timeout, [] { QuitUserInterface(-99); });
+  safety.start(10000);
+  EXPECT_EQ(RunUserInterface(), 3);
+  worker.join();
+  EXPECT_EQ(workerAnswer.load(), 0);   // answered No by the end
+  EXPECT_EQ(endSteps, (std::vector<std::string>{"modal popup: no", "end task"}));
+  int stillShown = 0;
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (auto *d = qobject_cast<qtfe::PopupDialog *>(top)) stillShown += d->isVisible() ? 1 : 0;
+  EXPECT_EQ(stillShown, 0);
 }
 
 std::atomic<int> idleEvents{0};

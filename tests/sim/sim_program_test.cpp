@@ -84,7 +84,7 @@ TEST(SimProgram, ServesThePortItPrintsFirstAndTakesCommands) {
 }
 
 TEST(SimProgram, BadArgumentsExitWithTwo) {
-  for (const char *args : {"--bogus", "--fault nonsense", "--sv"}) {
+  for (const char *args : {"--bogus", "--fault nonsense", "--sv", "--baud 0", "--baud"}) {
     Program p(std::string(args) + " 2>/dev/null");
     EXPECT_EQ(p.Line(), "") << args;
     int status = p.Finish();

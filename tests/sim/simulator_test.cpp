@@ -181,6 +181,24 @@ TEST_F(SimulatorTest, DelayedReplyComesAfterTheDelay) {
   EXPECT_EQ(ReadUntilCr(), "%0101R04OK\r");
 }
 
+TEST_F(SimulatorTest, PacingAtALowBaudRateTakesTheWireTimeOfEveryByte) {
+  // At 100 baud a byte takes 0.1 s: the 11-byte frame comes in for 1.1 s,
+  // and only then does the reply start, one byte every 0.1 s.
+  sim_.setPacing(true, 100);
+  std::string frame = "$0101R04C0\r";
+  ASSERT_EQ(ComWrt(kPort, frame.data(), static_cast<int>(frame.size())), 11);
+  SetComTime(kPort, 0.5);
+  char c;
+  EXPECT_EQ(ComRd(kPort, &c, 1), 0);  // nothing before the frame's own wire time
+  EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
+  SetComTime(kPort, 10.0);
+  EXPECT_EQ(ReadUntilCr(), "%0101R04OK\r");
+  // The controller's own rate again.
+  sim_.setPacing(true);
+  SetComTime(kPort, 2.0);
+  EXPECT_EQ(Ask("0101R04"), "%0101R04OK\r");
+}
+
 TEST_F(SimulatorTest, HangUpMakesThePortReportADisconnection) {
   sim::Fault f;
   f.kind = sim::FaultKind::HangUp;

@@ -96,6 +96,35 @@ TEST_F(PopupsTest, UninstallingReleasesAWaitingThreadWithTheCancelAnswer) {
   EXPECT_EQ(UIE_NO_FRONT_END, ConfirmPopup("t", "m"));
 }
 
+TEST_F(PopupsTest, UnattendedPopupsAreAnsweredWithTheirCancelAnswerAndNotShown) {
+  // A worker's popup is open when the program starts to end.
+  headless::HoldPopupsFromOtherThreads(true);
+  std::atomic<int> open{-1}, later{-1};
+  std::thread asking([&] { open = ConfirmPopup("ERROR", "Serial port timeout"); });
+  ASSERT_TRUE(headless::WaitUntil([] { return headless::PendingPopupCount() == 1; }));
+  EXPECT_EQ(0, SetPopupAttendance(POPUPS_UNATTENDED_OTHER_THREADS));
+  asking.join();
+  EXPECT_EQ(0, open.load());  // "No", never a silent "yes"
+  EXPECT_EQ(0, headless::PendingPopupCount());
+  // Later ones from other threads are not put to anybody at all...
+  std::thread([&] { later = ConfirmPopup("ERROR", "Serial port timeout"); }).join();
+  EXPECT_EQ(0, later.load());
+  EXPECT_EQ(1u, headless::Popups().size());
+  // ... while the user-interface thread's own still are, until every popup
+  // is unattended. A weaker mode changes nothing.
+  headless::ScriptPopupAnswer(1);
+  EXPECT_EQ(1, ConfirmPopup("Settings", "Save?"));
+  EXPECT_EQ(2u, headless::Popups().size());
+  EXPECT_EQ(0, SetPopupAttendance(POPUPS_UNATTENDED));
+  EXPECT_EQ(0, SetPopupAttendance(POPUPS_UNATTENDED_OTHER_THREADS));
+  headless::ScriptPopupAnswer(1);
+  EXPECT_EQ(0, ConfirmPopup("Settings", "Save?"));
+  EXPECT_EQ(2, GenericMessagePopup("Find", "Search for:", "Find", "Forget it", nullptr, nullptr, 0,
+                                   0, 0, 1, 0));  // no Escape button: the last one
+  EXPECT_EQ(2u, headless::Popups().size());
+  EXPECT_EQ(UIE_INVALID_TYPE, SetPopupAttendance(3));
+}
+
 class PrintTest : public UiTest {
  protected:
   void SetUp() override {

@@ -149,6 +149,22 @@ class Headless : public ui::FrontEnd {
     done(answer);
   }
 
+  void cancelPopups(bool) override {
+    // The UI thread's own popups are answered as they are asked for; only
+    // those held for other threads can be open.
+    std::deque<PendingPopup> open;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open.swap(pending_);
+      for (auto &p : open)
+        if (p.record < popups_.size()) {
+          popups_[p.record].answer = ui::CancelAnswer(p.request);
+          popups_[p.record].answered = true;
+        }
+    }
+    for (auto &p : open) p.done(ui::CancelAnswer(p.request));
+  }
+
   int printTextFile(const std::string &path, std::string *errorText) override {
     std::function<int(const std::string &, std::string *)> printer;
     {

@@ -19,6 +19,9 @@ class PopupDialog : public QDialog {
   ui::PopupResult result() const;
   // Presses a button as the operator would (1-based).
   void press(int button);
+  // Presses the button of the cancel answer (nobody is there to answer).
+  void cancel() { press(ui::CancelAnswer(request_).button); }
+  bool askedByOtherThread() const { return request_.fromOtherThread; }
   QLineEdit *textField() const { return field_; }
   const std::vector<QPushButton *> &buttons() const { return buttons_; }
 

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -27,6 +29,10 @@ namespace {
 // The redraw period: at most 25 redraws a second, whatever thread changes
 // the model and however often.
 constexpr int kRedrawPeriodMs = 40;
+
+// The front end whose event loop runs (its user-interface thread is inside
+// run()), for the exit hook below.
+std::atomic<QtFrontEnd *> looping{nullptr};
 }  // namespace
 
 QtFrontEnd::QtFrontEnd() {
@@ -49,8 +55,11 @@ void QtFrontEnd::install() {
   ui::InstallFrontEnd(this);
   installed_ = true;
   auto &hooks = rt::Hooks();
-  hooks.beep = [] { QApplication::beep(); };
+  hooks.beep = [this] {
+    if (!displayLost_) QApplication::beep();
+  };
   hooks.help = [this](const std::string &file, unsigned command, unsigned long data) {
+    if (displayLost_) return 0;
     if (onUiThread()) return QtSystemHelp(file, command, data);
     QMetaObject::invokeMethod(this, [file, command, data] { QtSystemHelp(file, command, data); },
                               Qt::QueuedConnection);
@@ -77,14 +86,40 @@ bool QtFrontEnd::onUiThread() const { return QThread::currentThread() == thread(
 
 // ---- Event loop -------------------------------------------------------------
 
+// Qt's xcb platform ends the process with exit(1) from inside the event loop
+// when its connection to the X server breaks (the server died, the session
+// closed): it says "The X11 connection broke" and calls exit() from the
+// event dispatcher, on this thread. exit() would run the static destructors
+// under the monitoring worker, and the program's history would be lost. This
+// handler, registered when the loop first runs (after everything the program
+// needs was built, so it runs first in exit()), does the program's orderly
+// end instead (EVENT_END_TASK, without the display) and then ends the
+// process with status 0 without running any destructor: nothing below us on
+// this thread's stack is ever returned to. An exit() from elsewhere, or
+// outside the loop, ends the usual way.
+void QtFrontEnd::endAfterExitInsideLoop() {
+  QtFrontEnd *fe = looping.load();
+  if (!fe || !fe->onUiThread()) return;
+  fe->displayLost_ = true;
+  fe->coreTimer_.stop();
+  fe->redrawTimer_.stop();
+  ui::EndTaskNow();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 int QtFrontEnd::run() {
   if (ui::QuitRequested()) return ui::QuitCode();
+  static const bool exitHookRegistered = std::atexit(endAfterExitInsideLoop) == 0;
+  (void)exitHookRegistered;
   QEventLoop loop;
   loops_.push_back(&loop);
+  QtFrontEnd *outer = looping.exchange(this);
   applyDirty();
   armCoreTimer();
   if (ui::HasPosted()) wake();
   const int rc = loop.exec();
+  looping.store(outer);
   loops_.pop_back();
   return ui::QuitRequested() ? ui::QuitCode() : rc;
 }
@@ -99,7 +134,8 @@ void QtFrontEnd::quit(int code) {
 
 void QtFrontEnd::processEvents() {
   if (!onUiThread()) return;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Without a display Qt's events would only end the process again.
+  if (!displayLost_) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (ui::HasPosted()) ui::RunPosted();
   if (ui::NextDueTime() <= rt::CurrentClock().now()) ui::DispatchDue(rt::CurrentClock().now());
 }
@@ -177,6 +213,7 @@ void QtFrontEnd::scheduleRedraw() {
 }
 
 void QtFrontEnd::flushRedraws() {
+  if (displayLost_) return;
   if (!onUiThread()) {
     wake();
     return;
@@ -241,7 +278,7 @@ PanelWindow *QtFrontEnd::updatePanel(int handle, bool allControls) {
 }
 
 void QtFrontEnd::applyDirty() {
-  if (!onUiThread() || applying_) return;
+  if (!onUiThread() || applying_ || displayLost_) return;
   applying_ = true;
   redrawTimer_.stop();
   ui::DirtySet d = ui::TakeDirty();
@@ -271,6 +308,7 @@ ui::PopupResult QtFrontEnd::showPopup(const ui::PopupRequest &request) {
   // focus now, and with it a dialog parented to it.
   PopupDialog dialog(request, nullptr);
   dialog.setWindowModality(Qt::ApplicationModal);
+  trackPopup(&dialog);
   dialog.exec();
   return dialog.result();
 }
@@ -295,15 +333,36 @@ void QtFrontEnd::showPopupAsync(const ui::PopupRequest &request,
     done(r);
   };
   connect(dialog, &QDialog::finished, dialog, [dialog, answer](int) { answer(dialog->result()); });
-  connect(dialog, &QObject::destroyed, this, [request, answer](QObject *) {
-    ui::PopupResult unanswered;
-    unanswered.button = request.escapeButton > 0
-                            ? request.escapeButton
-                            : std::max<int>(1, static_cast<int>(request.buttons.size()));
-    answer(unanswered);
-  });
+  connect(dialog, &QObject::destroyed, this,
+          [request, answer](QObject *) { answer(ui::CancelAnswer(request)); });
+  trackPopup(dialog);
   dialog->show();
   dialog->raise();
+}
+
+void QtFrontEnd::trackPopup(PopupDialog *dialog) {
+  std::erase_if(popups_, [](const QPointer<PopupDialog> &p) { return p.isNull(); });
+  popups_.emplace_back(dialog);
+}
+
+void QtFrontEnd::cancelPopups(bool uiThreadToo) {
+  if (!onUiThread()) {
+    QMetaObject::invokeMethod(this, [this, uiThreadToo] { cancelPopups(uiThreadToo); },
+                              Qt::QueuedConnection);
+    return;
+  }
+  // Without a display nothing is closed: the waits were answered, and the
+  // windows go with the process.
+  if (displayLost_) return;
+  std::vector<QPointer<PopupDialog>> open;
+  open.swap(popups_);
+  for (auto &dialog : open) {
+    if (!dialog) continue;
+    if (uiThreadToo || dialog->askedByOtherThread())
+      dialog->cancel();
+    else
+      popups_.push_back(dialog);
+  }
 }
 
 int QtFrontEnd::printTextFile(const std::string &path, std::string *errorText) {

@@ -35,6 +35,7 @@ namespace qtfe {
 int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain);
 
 class PanelWindow;
+class PopupDialog;
 
 class QtFrontEnd : public QObject, public ui::FrontEnd {
  public:
@@ -56,6 +57,7 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   ui::PopupResult showPopup(const ui::PopupRequest &request) override;
   void showPopupAsync(const ui::PopupRequest &request,
                       std::function<void(const ui::PopupResult &)> done) override;
+  void cancelPopups(bool uiThreadToo) override;
   int printTextFile(const std::string &path, std::string *errorText) override;
   void flushRedraws() override;
   void measureText(const std::string &text, const std::string &font, int *height,
@@ -75,6 +77,8 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   void onCoreTimer();
   void scheduleRedraw();
   bool onUiThread() const;
+  void trackPopup(PopupDialog *dialog);
+  static void endAfterExitInsideLoop();
 
   std::atomic<bool> wakePending_{false};
   // Set while the core timer dispatches timers and idle events: a wake from
@@ -90,6 +94,11 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   QElapsedTimer sinceRedraw_;
   std::map<int, QPointer<PanelWindow>> windows_;
   std::vector<QEventLoop *> loops_;
+  // The popups on screen, for cancelPopups.
+  std::vector<QPointer<PopupDialog>> popups_;
+  // The connection to the display broke: no more Qt events, drawing or
+  // windows, only the model's own work until the process ends.
+  std::atomic<bool> displayLost_{false};
   int redrawPasses_ = 0;
   bool installed_ = false;
   bool applying_ = false;

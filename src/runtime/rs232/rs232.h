@@ -20,6 +20,7 @@ enum {
   RS232_ERR_WRITE_FAILED = -10,
   RS232_ERR_READ_FAILED = -11,
   RS232_ERR_DISCONNECTED = -12,     // the device went away (hang-up)
+  RS232_ERR_CANCELLED = -13,        // the port's waits were cancelled (CancelComWaits)
   RS232_ERR_TIMEOUT = -99,
   RS232_ERR_MALFORMED_REPLY = -305, // set by the controller link, never by this library
 };
@@ -46,6 +47,24 @@ int ComWrt(int port, const char *buffer, int count);
 // Waits up to the time-out for count bytes; returns how many arrived (fewer on
 // a time-out, with RS232_ERR_TIMEOUT as the last error) or a negative code.
 int ComRd(int port, char *buffer, int count);
+// A device that goes away (a USB adapter unplugged, the other end of a
+// pseudo-terminal closed) hangs its descriptor up for good: the call that
+// meets the hang-up returns RS232_ERR_DISCONNECTED and lets the descriptor go
+// at once (so that the device, back again, gets its old name), and every
+// later call on the port gives RS232_ERR_DISCONNECTED too. The port stays
+// open until CloseCom, remembering its device path and line settings.
+//
+// Opens the port's device again: the path it was opened with (not the one the
+// port number maps to now) with the same line settings. 0, or the open's
+// error (the port then has no device until the next ReopenCom or CloseCom).
+int ReopenCom(int port);
+
+// Wakes every read and write that waits on the port now, and makes every later
+// one (and ReopenCom) fail at once with RS232_ERR_CANCELLED, until the port is
+// closed. For a program that ends: its worker must not sit out a time-out of
+// seconds per byte before it lets go of the port.
+int CancelComWaits(int port);
+
 // The code of the last RS-232 call of the calling thread (0 after success).
 int ReturnRS232Err();
 // The text of a code; unknown codes get a generic text.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -31,9 +32,32 @@ int SetError(int code) {
   return code;
 }
 
+// The cancel of a port's waits (CancelComWaits): every wait polls the read
+// end of this pipe beside the device, so one byte wakes them all, and it is
+// never drained, so later waits end at once too.
+struct CancelSignal {
+  int pipe[2] = {-1, -1};
+  std::atomic<bool> fired{false};
+  CancelSignal() {
+    if (pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) pipe[0] = pipe[1] = -1;
+  }
+  ~CancelSignal() {
+    for (int fd : pipe)
+      if (fd >= 0) close(fd);
+  }
+  void fire() {
+    fired = true;
+    const char byte = 1;
+    if (pipe[1] >= 0) (void)!write(pipe[1], &byte, 1);
+  }
+};
+
 struct OpenPort {
-  int fd = -1;
+  int fd = -1;                    // -1: the device went away
   double timeout = RS232_DEFAULT_TIMEOUT;
+  std::string path;               // as opened: ReopenCom opens it again
+  termios settings {};            // as configured: ReopenCom applies them again
+  std::shared_ptr<CancelSignal> cancel = std::make_shared<CancelSignal>();
   ~OpenPort() {
     if (fd >= 0) {
       // The exclusive flag outlives us on a terminal that others hold open
@@ -44,6 +68,16 @@ struct OpenPort {
     }
   }
 };
+
+// The same port without a device: path, settings, time-out and cancel kept.
+std::shared_ptr<OpenPort> Deviceless(const OpenPort &from) {
+  auto to = std::make_shared<OpenPort>();
+  to->timeout = from.timeout;
+  to->path = from.path;
+  to->settings = from.settings;
+  to->cancel = from.cancel;
+  return to;
+}
 
 std::mutex g_mutex;  // guards the two tables below, never held while waiting
 std::array<std::shared_ptr<OpenPort>, RS232_MAX_PORT + 1> g_ports;
@@ -89,25 +123,43 @@ SteadyTime Deadline(double seconds) {
              std::chrono::duration<double>(seconds));
 }
 
-// Waits for `events` until the deadline: 1 ready, 0 time-out, or a negative code.
-int WaitFor(int fd, short events, SteadyTime deadline, short *reventsOut = nullptr) {
+// Waits for `events` on the port's device until the deadline: 1 ready, 0
+// time-out, or a negative code (RS232_ERR_CANCELLED once its waits are cancelled).
+int WaitFor(const OpenPort &port, short events, SteadyTime deadline, short *reventsOut = nullptr) {
+  const int cancelFd = port.cancel->pipe[0];
   for (;;) {
     auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return 0;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    pollfd p{fd, events, 0};
-    int r = ppoll(&p, 1, &ts, nullptr);
+    pollfd p[2] = {{port.fd, events, 0}, {cancelFd, POLLIN, 0}};
+    int r = ppoll(p, cancelFd >= 0 ? 2 : 1, &ts, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;
       return RS232_ERR_UNKNOWN_SYSTEM;
     }
     if (r == 0) return 0;
-    if (reventsOut) *reventsOut = p.revents;
-    if (p.revents & events) return 1;
-    if (p.revents & (POLLHUP | POLLERR)) return RS232_ERR_DISCONNECTED;
-    if (p.revents & POLLNVAL) return RS232_ERR_PORT_NOT_OPEN;
+    if (cancelFd >= 0 && (p[1].revents & POLLIN)) return RS232_ERR_CANCELLED;
+    if (reventsOut) *reventsOut = p[0].revents;
+    if (p[0].revents & events) return 1;
+    if (p[0].revents & (POLLHUP | POLLERR)) return RS232_ERR_DISCONNECTED;
+    if (p[0].revents & POLLNVAL) return RS232_ERR_PORT_NOT_OPEN;
   }
+}
+
+// 0 when the port can wait for its device, else why not.
+int Usable(const OpenPort &port) {
+  if (port.cancel->fired) return RS232_ERR_CANCELLED;
+  return port.fd < 0 ? RS232_ERR_DISCONNECTED : 0;
+}
+
+// A hung-up descriptor never comes back: let it go, keeping the port open
+// without a device. Returns `error` for the caller's convenience.
+int ReleaseIfGone(int port, const std::shared_ptr<OpenPort> &state, int error) {
+  if (error != RS232_ERR_DISCONNECTED) return error;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_ports[port] == state && state->fd >= 0) g_ports[port] = Deviceless(*state);
+  return error;
 }
 
 int OpenDevice(const std::string &path, int *fdOut) {
@@ -139,7 +191,7 @@ int OpenDevice(const std::string &path, int *fdOut) {
   return 0;
 }
 
-int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits) {
+int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits, termios *out) {
   termios tio {};
   if (tcgetattr(fd, &tio) != 0) return RS232_ERR_CANNOT_CONFIGURE;
   cfmakeraw(&tio);
@@ -160,6 +212,7 @@ int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits) {
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &tio) != 0) return RS232_ERR_CANNOT_CONFIGURE;
+  *out = tio;
   return 0;
 }
 
@@ -176,17 +229,12 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
   // Opening a port that is open starts over with the new configuration.
   CloseCom(port);
 
-  std::string path = deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
-  int fd = -1;
-  if (int err = OpenDevice(path, &fd)) return SetError(err);
-  if (int err = Configure(fd, speed, parity, dataBits, stopBits)) {
-    flock(fd, LOCK_UN);
-    close(fd);
-    return SetError(err);
-  }
-  tcflush(fd, TCIOFLUSH);
   auto state = std::make_shared<OpenPort>();
-  state->fd = fd;
+  state->path = deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
+  if (int err = OpenDevice(state->path, &state->fd)) return SetError(err);
+  if (int err = Configure(state->fd, speed, parity, dataBits, stopBits, &state->settings))
+    return SetError(err);
+  tcflush(state->fd, TCIOFLUSH);
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_ports[port] = std::move(state);
@@ -208,22 +256,56 @@ int CloseCom(int port) {
 int SetCTSMode(int port, int mode) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
+  if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
   termios tio {};
   if (tcgetattr(state->fd, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
   if (mode) tio.c_cflag |= CRTSCTS; else tio.c_cflag &= ~CRTSCTS;
   if (tcsetattr(state->fd, TCSANOW, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  state->settings = tio;
+  return SetError(RS232_NO_ERROR);
+}
+
+int ReopenCom(int port) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  if (state->cancel->fired) return SetError(RS232_ERR_CANCELLED);
+  // The old descriptor goes first: it holds the device's lock, and a device
+  // that is still there could not be opened again past it.
+  auto reopened = Deviceless(*state);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);  // closed meanwhile
+    g_ports[port] = Deviceless(*state);
+    state = g_ports[port];
+  }
+  if (int err = OpenDevice(reopened->path, &reopened->fd)) return SetError(err);
+  if (tcsetattr(reopened->fd, TCSANOW, &reopened->settings) != 0)
+    return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  tcflush(reopened->fd, TCIOFLUSH);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);
+  g_ports[port] = std::move(reopened);
+  return SetError(RS232_NO_ERROR);
+}
+
+int CancelComWaits(int port) {
+  auto state = Lookup(port);
+  if (!state) return t_lastError;
+  state->cancel->fire();
   return SetError(RS232_NO_ERROR);
 }
 
 // A failed queue call: a line that went away, or anything else the system refused.
-static int QueueCallError() {
-  return SetError(errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM);
+static int QueueCallError(int port, const std::shared_ptr<OpenPort> &state) {
+  return SetError(ReleaseIfGone(
+      port, state, errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM));
 }
 
 static int Flush(int port, int queue) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
-  if (tcflush(state->fd, queue) != 0) return QueueCallError();
+  if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
+  if (tcflush(state->fd, queue) != 0) return QueueCallError(port, state);
   return SetError(RS232_NO_ERROR);
 }
 
@@ -233,8 +315,9 @@ int FlushOutQ(int port) { return Flush(port, TCOFLUSH); }
 int GetInQLen(int port) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
+  if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
   int waiting = 0;
-  if (ioctl(state->fd, FIONREAD, &waiting) != 0) return QueueCallError();
+  if (ioctl(state->fd, FIONREAD, &waiting) != 0) return QueueCallError(port, state);
   SetError(RS232_NO_ERROR);
   return waiting;
 }
@@ -251,6 +334,7 @@ int ComWrt(int port, const char *buffer, int count) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
   if (count < 0 || (count > 0 && !buffer)) return SetError(RS232_ERR_INVALID_PARAMETER);
+  if (int err = Usable(*state)) return SetError(err);
   SteadyTime deadline = Deadline(state->timeout);
   int written = 0;
   while (written < count) {
@@ -262,14 +346,14 @@ int ComWrt(int port, const char *buffer, int count) {
     if (r < 0 && errno == EINTR) continue;
     int err;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int w = WaitFor(state->fd, POLLOUT, deadline);
+      int w = WaitFor(*state, POLLOUT, deadline);
       if (w == 1) continue;
       err = w == 0 ? RS232_ERR_TIMEOUT : w;
     } else {
       err = (r < 0 && (errno == EIO || errno == ENXIO)) ? RS232_ERR_DISCONNECTED
                                                         : RS232_ERR_WRITE_FAILED;
     }
-    SetError(err);
+    SetError(ReleaseIfGone(port, state, err));
     return written > 0 || err == RS232_ERR_TIMEOUT ? written : err;
   }
   return SetError(RS232_NO_ERROR), written;
@@ -279,6 +363,7 @@ int ComRd(int port, char *buffer, int count) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
   if (count < 0 || (count > 0 && !buffer)) return SetError(RS232_ERR_INVALID_PARAMETER);
+  if (int err = Usable(*state)) return SetError(err);
   SteadyTime deadline = Deadline(state->timeout);
   int got = 0;
   int err = RS232_NO_ERROR;
@@ -286,7 +371,7 @@ int ComRd(int port, char *buffer, int count) {
     // Raw mode with VMIN = VTIME = 0 makes read() give 0 both for "nothing
     // yet" and for a hung-up line, so poll first and let it tell them apart.
     short revents = 0;
-    int w = WaitFor(state->fd, POLLIN, deadline, &revents);
+    int w = WaitFor(*state, POLLIN, deadline, &revents);
     if (w != 1) {
       err = w == 0 ? RS232_ERR_TIMEOUT : w;
       break;
@@ -302,7 +387,7 @@ int ComRd(int port, char *buffer, int count) {
       break;
     }
   }
-  SetError(err);
+  SetError(ReleaseIfGone(port, state, err));
   return got > 0 || err == RS232_ERR_TIMEOUT || err == RS232_NO_ERROR ? got : err;
 }
 
@@ -323,6 +408,7 @@ const char *GetRS232ErrorString(int errorCode) {
     case RS232_ERR_WRITE_FAILED: return "Write to the serial port failed.";
     case RS232_ERR_READ_FAILED: return "Read from the serial port failed.";
     case RS232_ERR_DISCONNECTED: return "The serial device was disconnected.";
+    case RS232_ERR_CANCELLED: return "The serial port's waits were cancelled.";
     case RS232_ERR_TIMEOUT: return "Timeout error: the controller did not answer.";
     case RS232_ERR_MALFORMED_REPLY: return "Malformed reply from the controller.";
     default: return "Unknown RS-232 error.";

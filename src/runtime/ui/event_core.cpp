@@ -17,6 +17,7 @@
 #include "runtime/system/utility.h"
 #include "runtime/ui/frontend.h"
 #include "runtime/ui/model_internal.h"
+#include "runtime/ui/termination.h"
 
 using namespace ui::detail;
 
@@ -32,6 +33,7 @@ struct PopupWait {
   std::mutex mutex;
   std::condition_variable cv;
   bool done = false;
+  bool popup = false;        // a popup's answer (else a print job's end)
   ui::PopupRequest request;
   ui::PopupResult result;
 };
@@ -48,6 +50,11 @@ struct EventState {
   bool quitRequested = false;
   int quitCode = 0;
   std::vector<std::shared_ptr<PopupWait>> waits;
+  int popupAttendance = POPUPS_ATTENDED;
+  bool endTaskPending = false;
+  // Program callbacks running on the user-interface thread, nested ones
+  // included (a popup's own loop, ProcessSystemEvents inside a callback).
+  int callbackDepth = 0;
 };
 
 EventState &E() {
@@ -67,16 +74,55 @@ void Answer(const std::shared_ptr<PopupWait> &wait, const ui::PopupResult &resul
   wait->cv.notify_all();
 }
 
-// What a popup answers when nobody can: its Escape button, or its last one
-// (Confirm: "No"), never a silent "yes".
-ui::PopupResult CancelAnswer(const ui::PopupRequest &request) {
-  ui::PopupResult r;
-  r.button = request.escapeButton > 0 ? request.escapeButton
-                                      : std::max<int>(1, static_cast<int>(request.buttons.size()));
-  return r;
-}
+using ui::CancelAnswer;
 
 void PostFromThreadPool(void (*fn)(void *), void *data) { PostDeferredCall(fn, data); }
+
+// Around every program callback. EVENT_END_TASK is delivered only when none
+// runs: the program's orderly end must not run inside one of its callbacks,
+// which would then go on (write, schedule a worker, log) after the end. The
+// last callback to return wakes the loop for it.
+class CallbackScope {
+ public:
+  CallbackScope() {
+    auto lock = Lock();
+    ++E().callbackDepth;
+  }
+  ~CallbackScope() {
+    auto lock = Lock();
+    if (--E().callbackDepth == 0 && E().endTaskPending) WakeFrontEnd();
+  }
+  CallbackScope(const CallbackScope &) = delete;
+  CallbackScope &operator=(const CallbackScope &) = delete;
+};
+
+// A popup that nobody is there to answer.
+bool UnattendedLocked(bool onUiThread) {
+  const int mode = E().popupAttendance;
+  return mode == POPUPS_UNATTENDED || (mode == POPUPS_UNATTENDED_OTHER_THREADS && !onUiThread);
+}
+
+// EVENT_END_TASK for the main callback when it is due and no callback runs
+// (atOnce: whatever runs; it is never returned to).
+bool DeliverEndTask(bool atOnce = false) {
+  MainCallbackPtr fn = nullptr;
+  void *data = nullptr;
+  {
+    auto lock = Lock();
+    auto &e = E();
+    if (!e.endTaskPending || (e.callbackDepth > 0 && !atOnce)) return false;
+    e.endTaskPending = false;
+    fn = e.mainCallback;
+    data = e.mainData;
+  }
+  if (!fn) {
+    QuitUserInterface(0);
+    return true;
+  }
+  CallbackScope scope;
+  fn(0, 0, EVENT_END_TASK, data, 0, 0);
+  return true;
+}
 
 double IdleIntervalLocked() { return std::max(1, E().idleRateMs) / 1000.0; }
 
@@ -140,7 +186,11 @@ int CallControl(int panel, int control, int event, int data1, int data2) {
     data = c->callbackData;
     ++c->running;
   }
-  const int r = fn(panel, control, event, data, data1, data2);
+  int r = 0;
+  {
+    CallbackScope scope;
+    r = fn(panel, control, event, data, data1, data2);
+  }
   auto lock = Lock();
   if (Control *c = FindControlLocked(panel, control)) --c->running;
   return r;
@@ -167,6 +217,8 @@ void ResetEventCoreLocked() {
   e.idleTicks = 0;
   e.quitRequested = false;
   e.quitCode = 0;
+  e.popupAttendance = POPUPS_ATTENDED;
+  e.endTaskPending = false;
   for (auto &wait : e.waits) Answer(wait, CancelAnswer(wait->request));
   e.waits.clear();
 }
@@ -267,13 +319,19 @@ int DispatchDue(double t) {
     }
     if (idle) {
       if (mainFn) {
-        mainFn(0, 0, EVENT_IDLE, data, 0, 0);
+        {
+          CallbackScope scope;
+          mainFn(0, 0, EVENT_IDLE, data, 0, 0);
+        }
         ++ran;
         auto lock = Lock();
         --E().idleRunning;
       }
     } else if (fn) {
-      fn(panel, control, EVENT_TIMER_TICK, data, 0, 0);
+      {
+        CallbackScope scope;
+        fn(panel, control, EVENT_TIMER_TICK, data, 0, 0);
+      }
       ++ran;
       auto lock = Lock();
       if (Control *c = FindControlLocked(panel, control)) --c->running;
@@ -284,12 +342,12 @@ int DispatchDue(double t) {
 
 int RunPosted() {
   if (!OnUiThread()) return 0;
+  int ran = DeliverEndTask() ? 1 : 0;
   std::size_t n;
   {
     auto lock = Lock();
     n = E().posted.size();
   }
-  int ran = 0;
   // Only what was posted before this call: a posted call that posts again
   // does not keep this loop running forever.
   for (std::size_t i = 0; i < n; ++i) {
@@ -300,7 +358,10 @@ int RunPosted() {
       fn = std::move(E().posted.front());
       E().posted.pop_front();
     }
-    fn();
+    {
+      CallbackScope scope;
+      fn();
+    }
     ++ran;
   }
   return ran;
@@ -308,7 +369,25 @@ int RunPosted() {
 
 bool HasPosted() {
   auto lock = Lock();
-  return !E().posted.empty();
+  const auto &e = E();
+  return !e.posted.empty() || (e.endTaskPending && e.callbackDepth == 0);
+}
+
+void RequestEndTask() {
+  SetPopupAttendance(POPUPS_UNATTENDED);
+  auto lock = Lock();
+  E().endTaskPending = true;
+  WakeFrontEnd();
+}
+
+void EndTaskNow() {
+  if (!OnUiThread()) return;
+  SetPopupAttendance(POPUPS_UNATTENDED);
+  {
+    auto lock = Lock();
+    E().endTaskPending = true;
+  }
+  DeliverEndTask(true);
 }
 
 bool QuitRequested() {
@@ -476,7 +555,10 @@ int UserChooseMenuItem(int menuBar, int menuItem) {
       return UIE_INPUT_REFUSED;
     fn = found->callback;
   }
-  if (fn) fn(menuBar, menuItem, nullptr, panel);
+  if (fn) {
+    CallbackScope scope;
+    fn(menuBar, menuItem, nullptr, panel);
+  }
   return 0;
 }
 
@@ -528,7 +610,10 @@ int UserClosePanel(int panel) {
     fn = p->callback;
   }
   if (closeCtrl > 0) return UserCommit(panel, closeCtrl);
-  if (fn) fn(panel, 0, EVENT_CLOSE, nullptr, 0, 0);
+  if (fn) {
+    CallbackScope scope;
+    fn(panel, 0, EVENT_CLOSE, nullptr, 0, 0);
+  }
   return 0;
 }
 
@@ -563,7 +648,10 @@ int RunUserInterface() {
   }
   // A quit asked for before the loop started ends it at once; the request
   // is used up when the loop returns, so that a later loop runs again.
-  fe->run();
+  {
+    ui::detail::TerminationSignals signals;
+    fe->run();
+  }
   auto lock = Lock();
   E().quitRequested = false;
   return E().quitCode;
@@ -644,6 +732,13 @@ bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
   ui::FrontEnd *fe = frontEnd.load();
   if (!fe) return false;
   request.askingThreadId = CmtGetCurrentThreadID();
+  {
+    auto lock = Lock();
+    if (UnattendedLocked(OnUiThread())) {
+      *result = CancelAnswer(request);
+      return true;
+    }
+  }
   if (OnUiThread()) {
     *result = fe->showPopup(request);
     return true;
@@ -651,10 +746,16 @@ bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
   request.fromOtherThread = true;
   auto wait = std::make_shared<PopupWait>();
   wait->request = request;
+  wait->popup = true;
   {
     auto lock = Lock();
     E().waits.push_back(wait);
     E().posted.push_back([wait] {
+      {
+        // Answered meanwhile (the popups became unattended): not shown.
+        std::lock_guard<std::mutex> answered(wait->mutex);
+        if (wait->done) return;
+      }
       ui::FrontEnd *f = frontEnd.load();
       if (!f) {
         Answer(wait, CancelAnswer(wait->request));
@@ -732,6 +833,23 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
     responseBuffer[text.size()] = '\0';
   }
   return std::clamp(result.button, 1, n);
+}
+
+int SetPopupAttendance(int mode) {
+  if (mode < POPUPS_ATTENDED || mode > POPUPS_UNATTENDED) return UIE_INVALID_TYPE;
+  std::vector<std::shared_ptr<PopupWait>> unanswered;
+  {
+    auto lock = Lock();
+    auto &e = E();
+    if (mode <= e.popupAttendance) return 0;
+    e.popupAttendance = mode;
+    // Every popup in `waits` was asked for by another thread.
+    for (auto &wait : e.waits)
+      if (wait->popup) unanswered.push_back(wait);
+  }
+  for (auto &wait : unanswered) Answer(wait, CancelAnswer(wait->request));
+  if (ui::FrontEnd *fe = frontEnd.load()) fe->cancelPopups(mode == POPUPS_UNATTENDED);
+  return 0;
 }
 
 int InstallPopup(int panel) {

@@ -3,6 +3,7 @@
 // installs it becomes the user-interface thread.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ struct PopupResult {
   std::string text;                  // the text field's content
 };
 
+// The answer of a popup that nobody answers: its Escape button, or its last
+// one (Confirm: "No"), never a silent "yes".
+inline PopupResult CancelAnswer(const PopupRequest &request) {
+  PopupResult r;
+  r.button = request.escapeButton > 0 ? request.escapeButton
+                                      : std::max<int>(1, static_cast<int>(request.buttons.size()));
+  return r;
+}
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
@@ -46,6 +56,10 @@ class FrontEnd {
   // thread with the answer, and the asking thread waits for that.
   virtual void showPopupAsync(const PopupRequest &request,
                               std::function<void(const PopupResult &)> done) = 0;
+  // Closes the popups on screen with their cancel answers: those asked for
+  // by other threads, and with uiThreadToo also the UI thread's own (whose
+  // callers then return). Any thread, never blocks.
+  virtual void cancelPopups(bool uiThreadToo) = 0;
   // Prints a text file on the default printer: 0, or a negative UIE_* code
   // with a human-readable reason in *errorText.
   virtual int printTextFile(const std::string &path, std::string *errorText) = 0;

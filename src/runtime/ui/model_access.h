@@ -252,10 +252,17 @@ double NextDueTime();
 // entered again. Returns the number of callbacks run.
 int DispatchDue(double t);
 // Runs everything posted so far (PostDeferredCall, thread-pool end notices,
-// popups asked for by other threads). Returns the number run.
+// popups asked for by other threads), and a requested EVENT_END_TASK when no
+// callback is running. Returns the number run.
 int RunPosted();
 // True when something is posted and not yet run.
 bool HasPosted();
+// The session asks the program to end (any thread): popups become
+// unattended and the main callback gets EVENT_END_TASK from RunPosted once no
+// callback runs. EndTaskNow (user-interface thread) delivers it at once, at
+// whatever depth of callbacks: for a front end that will never return to them.
+void RequestEndTask();
+void EndTaskNow();
 // The code QuitUserInterface was called with, and whether it was; the front
 // end's run() returns when QuitRequested() becomes true (also at once when
 // it already is). RunUserInterface clears the request when run() returns.

@@ -24,6 +24,7 @@ enum {
   EVENT_KEYPRESS = 7,
   EVENT_IDLE = 10,
   EVENT_CLOSE = 12,        // panel callbacks: the window's close button
+  EVENT_END_TASK = 13,     // main callback: the session asks the program to end (see below)
   EVENT_TIMER_TICK = 15,
 };
 
@@ -283,6 +284,18 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
                         const char *button2, const char *button3, char *responseBuffer,
                         int maxResponseLength, int buttonAlignment, int activeControl,
                         int enterButton, int escapeButton);
+// Popups when nobody may be there to answer them (the program is ending).
+// An unattended popup is answered at once with its cancel answer (its Escape
+// button, else its last one: "No", never a silent "Yes") and is not shown;
+// those open when the mode begins are closed with that answer.
+enum {
+  POPUPS_ATTENDED = 0,
+  POPUPS_UNATTENDED_OTHER_THREADS = 1,  // those asked for by threads other than the UI thread
+  POPUPS_UNATTENDED = 2,                // every popup
+};
+// Raises the mode; a weaker one than the mode in force changes nothing
+// (ResetUserInterface starts over with POPUPS_ATTENDED).
+int SetPopupAttendance(int mode);
 // Installed panels are modal but do not block the caller: the event loop keeps
 // running and the panel's own callbacks discard it.
 int InstallPopup(int panel);
@@ -292,6 +305,12 @@ int RemovePopup(int panel);   // 0: the top-most installed popup
 int PrintTextFile(const char *fileName, const char *outputFile);
 
 // ---- Event loop ---------------------------------------------------------------------
+// The end of the session. SIGTERM, SIGINT or SIGHUP while RunUserInterface
+// runs (on the desktop also the loss of the display) make popups unattended
+// (POPUPS_UNATTENDED) and give the main callback EVENT_END_TASK as soon as no
+// other callback is running, so that the program ends as its own Quit does.
+// Without a main callback the loop just ends (QuitUserInterface(0)). Outside
+// RunUserInterface the signals keep their usual effect.
 int RunUserInterface();          // returns the code given to QuitUserInterface
 int QuitUserInterface(int code);
 // Runs pending events and callbacks; does nothing on any other thread than the
