@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/resource_loader.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/resource_loader.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Panel and control constants of launchexe.uir. The resource file names the
-// same constants; tests/ui checks that each name carries the id given here.
+// same constants; tests/panels checks that each name carries the id given here.
 #pragma once
 
 // Panels (resource numbers in launchexe.uir)

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
 #include "runtime/headless/headless.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
 #include "runtime/rs232/rs232.h"

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history.h"
 #include "history/histbuf.h"
 #include "history/history_viewer.h"
 #include "runtime/headless/headless.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

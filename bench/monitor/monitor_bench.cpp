@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "controller/acquisition.h"
 #include "controller/frames.h"
@@ -36,7 +36,7 @@
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "sim/simulator.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // Target: the exit's save well under 100 ms on a local disk.
 #include <benchmark/benchmark.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/settings_store.h"
 #include "runtime/toolbox/com_ports.h"
 #include "runtime/toolbox/registry.h"

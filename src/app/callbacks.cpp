@@ -4,11 +4,11 @@
 #include "history/histbuf.h"
 #include "history/history_viewer.h"
 #include "monitor/monitor_control.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "settings/settings_dialog.h"
 #include "setpoint/setpoint_entry.h"
-#include "ui/about_help.h"
-#include "ui/comm_trace.h"
+#include "commands/about_help.h"
+#include "commands/comm_trace.h"
 
 void RegisterProgramCallbacks() {
   // Main panel

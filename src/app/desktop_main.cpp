@@ -6,7 +6,7 @@
 #include "app/lifecycle.h"
 #include "app/program_options.h"
 #include "runtime/qt/qt_frontend.h"
-#include "ui/debug_password.h"
+#include "commands/debug_password.h"
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {

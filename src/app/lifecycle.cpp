@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/program_options.h"
 #include "app/settings_store.h"
 #include "controller/serial_line.h"
@@ -19,7 +19,7 @@
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/com_ports.h"
 #include "runtime/toolbox/toolbox.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "sim/simulator.h"
 
 #define HELP_FILE "tr5120_prgmr.hlp"

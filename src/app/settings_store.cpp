@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history/histbuf.h"
 #include "runtime/toolbox/registry.h"
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 #define SETTINGS_KEY "SOFTWARE\\Varnell\\TR5120 Programmer"
 #define STORED_VALUE_COUNT 5

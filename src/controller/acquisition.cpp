@@ -13,15 +13,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "controller/frames.h"
 #include "history/histbuf.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/userint.h"
-#include "ui/popups.h"
+#include "runtime/panels/userint.h"
+#include "popups/popups.h"
 
 namespace {
 

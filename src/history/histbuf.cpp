@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/config_files.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 std::atomic<uint32_t> historyEntryCount{0};
 std::atomic<uint16_t> blinkLevels{0};

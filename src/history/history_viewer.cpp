@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history.h"
 #include "history/histbuf.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 char lastSearchText[SEARCH_TEXT_MAX + 1] = {};
 uint32_t searchPosition = 0;

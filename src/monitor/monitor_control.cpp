@@ -37,7 +37,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "controller/acquisition.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
@@ -47,9 +47,9 @@
 #include "runtime/system/numbers.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "launchexe.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 namespace {
 

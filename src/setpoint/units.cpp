@@ -1,8 +1,8 @@
 #include "setpoint/units.h"
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "launchexe.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

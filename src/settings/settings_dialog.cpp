@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
 #include "history/histbuf.h"
@@ -13,9 +13,9 @@
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/com_ports.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <string>
 
 #include "app/lifecycle.h"
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history.h"
 #include "history/histbuf.h"
 #include "history/history_viewer.h"
 #include "launchexe.h"
 #include "runtime/headless/headless.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 #include "support/config_home.h"
-#include "ui/about_help.h"
+#include "commands/about_help.h"
 
 namespace testing_support {
 

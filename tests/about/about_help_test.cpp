@@ -1,6 +1,6 @@
 // The About box, the help commands, the debug unlock and the callbacks of
 // the options panel, driven from the main window's button and menus.
-#include "ui/about_help.h"
+#include "commands/about_help.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "about/about_fixture.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/toolbox.h"
-#include "ui/debug_password.h"
+#include "commands/debug_password.h"
 
 namespace {
 

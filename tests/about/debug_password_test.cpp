@@ -1,6 +1,6 @@
 // The debug password setting: where it is kept, that it is kept hashed and
 // private, and which texts it accepts.
-#include "ui/debug_password.h"
+#include "commands/debug_password.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "app/program_options.h"
 #include "history.h"
@@ -18,8 +18,8 @@
 #include "runtime/headless/headless.h"
 #include "runtime/system/sound.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 #include "support/config_home.h"
 #include "support/program_probe.h"
 

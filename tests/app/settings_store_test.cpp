@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "app/program_options.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/headless/headless.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "support/config_home.h"
 #include "support/program_probe.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "controller/frames.h"
 #include "history.h"
 #include "history/histbuf.h"
@@ -23,9 +23,9 @@
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "sim/simulator.h"
-#include "ui/comm_trace.h"
+#include "commands/comm_trace.h"
 
 namespace {
 

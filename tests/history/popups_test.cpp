@@ -3,7 +3,7 @@
 
 #include "history_fixture.h"
 #include "launchexe.h"
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 using namespace histtest;
 

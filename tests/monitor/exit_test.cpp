@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "app/program_options.h"
 #include "history/histbuf.h"
@@ -26,8 +26,8 @@
 #include "runtime/headless/headless.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/threadpool.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 #include "sim/simulator.h"
 #include "support/config_home.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
@@ -24,7 +24,7 @@
 #include "runtime/headless/headless.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/threadpool.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "sim/simulator.h"
 
 namespace monitor_test {

@@ -11,14 +11,14 @@
 #include <sstream>
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "app/program_options.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/monitor_control.h"
 #include "runtime/headless/headless.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "support/config_home.h"
 #include "support/program_probe.h"
 

@@ -25,7 +25,7 @@
 #include "monitor/monitor_control.h"
 #include "qt/program_fixture.h"
 #include "runtime/rs232/rs232.h"
-#include "runtime/ui/model_access.h"
+#include "runtime/panels/model_access.h"
 #include "sim/simulator.h"
 
 namespace {

@@ -35,8 +35,8 @@
 #include "runtime/qt/qt_frontend.h"
 #include "runtime/qt/strip_chart_widget.h"
 #include "runtime/toolbox/toolbox.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "qt/qt_test_support.h"
 #include "runtime/qt/printing.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "history.h"
 #include "history/histbuf.h"
@@ -26,7 +26,7 @@
 #include "runtime/qt/control_item.h"
 #include "runtime/qt/panel_window.h"
 #include "runtime/qt/qt_frontend.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace qttest {
 

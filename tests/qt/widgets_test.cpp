@@ -15,7 +15,7 @@
 #include "runtime/qt/popup_dialog.h"
 #include "runtime/qt/strip_chart_widget.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

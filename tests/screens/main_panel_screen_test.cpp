@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
@@ -22,8 +22,8 @@
 #include "runtime/qt/panel_window.h"
 #include "runtime/qt/qt_frontend.h"
 #include "runtime/qt/strip_chart_widget.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 #include "screen_support.h"
 #include "setpoint/units.h"
 

@@ -8,11 +8,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "launchexe.h"
 #include "runtime/qt/qt_frontend.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "support/config_home.h"
 
 class ScreenTest : public ::testing::Test {

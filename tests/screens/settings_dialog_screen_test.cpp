@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/lifecycle.h"
 #include "launchexe.h"
 #include "runtime/qt/control_item.h"
 #include "runtime/qt/panel_window.h"
 #include "runtime/qt/qt_frontend.h"
 #include "runtime/toolbox/com_ports.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 #include "screen_support.h"
 #include "settings/settings_dialog.h"
 

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/headless/headless.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 #include "setpoint/setpoint_entry.h"
 
 namespace testing_support {

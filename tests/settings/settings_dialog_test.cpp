@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
 #include "history.h"
@@ -27,12 +27,12 @@
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
 #include "sim/simulator.h"
 #include "support/config_home.h"
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <functional>
 #include <utility>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/program_options.h"
 #include "history/histbuf.h"
 #include "runtime/headless/headless.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace testing_support {
 

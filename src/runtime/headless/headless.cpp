@@ -1,6 +1,6 @@
 // The headless front end: virtual time, scripted popup answers and operator
 // actions, all built on the same event core and input entry points as the Qt
-// front end (runtime/ui/model_access.h).
+// front end (runtime/panels/model_access.h).
 #include "runtime/headless/headless.h"
 
 #include <algorithm>
@@ -14,8 +14,8 @@
 #include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 
 namespace headless {
 namespace {

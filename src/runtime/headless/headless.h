@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui/frontend.h"
+#include "runtime/panels/frontend.h"
 
 namespace headless {
 

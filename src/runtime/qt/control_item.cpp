@@ -20,7 +20,7 @@
 #include "runtime/qt/qt_text.h"
 #include "runtime/qt/strip_chart_widget.h"
 #include "runtime/system/clock.h"
-#include "runtime/ui/resource_loader.h"
+#include "runtime/panels/resource_loader.h"
 
 namespace qtfe {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "runtime/ui/model_access.h"
+#include "runtime/panels/model_access.h"
 
 class QLabel;
 class QTimer;

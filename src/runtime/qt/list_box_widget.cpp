@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "runtime/qt/qt_text.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace qtfe {
 

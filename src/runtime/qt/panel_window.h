@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "runtime/ui/model_access.h"
+#include "runtime/panels/model_access.h"
 
 class QMenuBar;
 class QAction;

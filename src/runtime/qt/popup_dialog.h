@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "runtime/ui/frontend.h"
+#include "runtime/panels/frontend.h"
 
 class QLineEdit;
 class QPushButton;

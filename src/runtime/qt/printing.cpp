@@ -7,7 +7,7 @@
 #include <QTextDocument>
 
 #include "runtime/qt/qt_text.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace qtfe {
 

@@ -21,7 +21,7 @@
 #include "runtime/qt/qt_text.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/model_access.h"
+#include "runtime/panels/model_access.h"
 
 namespace qtfe {
 

@@ -26,7 +26,7 @@
 #include <map>
 #include <vector>
 
-#include "runtime/ui/frontend.h"
+#include "runtime/panels/frontend.h"
 
 class QEventLoop;
 

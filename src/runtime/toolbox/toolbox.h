@@ -1,6 +1,6 @@
 // The toolbox's control drivers: a picture ring turned into an animation, and
 // a string control turned into a masked password field. (CenterCtrl lives
-// with the panel toolkit in runtime/ui/userint.h.)
+// with the panel toolkit in runtime/panels/userint.h.)
 #pragma once
 
 #include <string>

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace ui {
 

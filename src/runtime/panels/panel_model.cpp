@@ -15,8 +15,8 @@
 #include "runtime/system/numbers.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/frontend.h"
-#include "runtime/ui/model_internal.h"
+#include "runtime/panels/frontend.h"
+#include "runtime/panels/model_internal.h"
 
 namespace ui::detail {
 

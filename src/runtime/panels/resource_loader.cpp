@@ -2,7 +2,7 @@
 // The whole panel is checked and built aside before anything enters the
 // model, so a faulty file never leaves half a panel behind; every fault is
 // reported as one line on standard error naming the file and the place.
-#include "runtime/ui/resource_loader.h"
+#include "runtime/panels/resource_loader.h"
 
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "runtime/ui/model_internal.h"
+#include "runtime/panels/model_internal.h"
 
 using nlohmann::json;
 using namespace ui::detail;

@@ -1,4 +1,4 @@
-#include "ui/debug_password.h"
+#include "commands/debug_password.h"
 
 #include <crypt.h>
 #include <fcntl.h>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 
 namespace ui::detail {
 

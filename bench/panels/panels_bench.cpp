@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "runtime/headless/headless.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/ui/termination.h"
+#include "runtime/panels/termination.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "runtime/ui/model_access.h"
+#include "runtime/panels/model_access.h"
 
 namespace ui::detail {
 namespace {

@@ -1,14 +1,14 @@
 // Message popups, the status banner, and dimming a window with its menus.
-#include "ui/popups.h"
+#include "popups/popups.h"
 
 #include <climits>
 #include <cstring>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 void ShowMessage(const char *title, const char *text, unsigned char logIt, int level) {
   CVI_Beep();

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/ui/resource_loader.h"
+#include "runtime/panels/resource_loader.h"
 #include "ui_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui/resource_loader.h"
+#include "runtime/panels/resource_loader.h"
 #include "ui_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "ui/comm_trace.h"
+#include "commands/comm_trace.h"
 
 #include <cstdio>
 
 #include "runtime/system/numbers.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/userint.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/headless/headless.h"
-#include "runtime/ui/model_access.h"
-#include "runtime/ui/userint.h"
+#include "runtime/panels/model_access.h"
+#include "runtime/panels/userint.h"
 
 class UiTest : public ::testing::Test {
  protected:

@@ -1,19 +1,19 @@
-#include "ui/about_help.h"
+#include "commands/about_help.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "history.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/toolbox.h"
-#include "runtime/ui/userint.h"
-#include "ui/debug_password.h"
-#include "ui/popups.h"
+#include "runtime/panels/userint.h"
+#include "commands/debug_password.h"
+#include "popups/popups.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/frontend.h"
-#include "runtime/ui/model_internal.h"
-#include "runtime/ui/termination.h"
+#include "runtime/panels/frontend.h"
+#include "runtime/panels/model_internal.h"
+#include "runtime/panels/termination.h"
 
 using namespace ui::detail;
 

@@ -1,4 +1,4 @@
-#include "app/app_context.h"
+#include "state/app_context.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
-#include "runtime/ui/resource_loader.h"
+#include "runtime/panels/resource_loader.h"
 #include "ui_fixture.h"
 
 namespace {

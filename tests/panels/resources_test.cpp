@@ -10,7 +10,7 @@
 #include "history.h"
 #include "launchexe.h"
 #include "runtime/toolbox/toolbox.h"
-#include "runtime/ui/resource_loader.h"
+#include "runtime/panels/resource_loader.h"
 #include "ui_fixture.h"
 
 namespace {
