@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/system/text.h"
 #include "runtime/toolbox/config_files.h"
 
 namespace {
@@ -26,12 +27,9 @@ const size_t kMaxInputLine = 64;
 // Characters as the password field counts them: UTF-8 sequences count once.
 bool ValidPassword(const char *text) {
   if (!text || text[0] == '\0') return false;
-  size_t characters = 0;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
     if (*p < 0x20 || *p == 0x7F) return false;
-    if ((*p & 0xC0) != 0x80) ++characters;
-  }
-  return characters <= DEBUG_PASSWORD_MAX_LENGTH;
+  return Utf8Length(text) <= DEBUG_PASSWORD_MAX_LENGTH;
 }
 
 bool ReadRandom(unsigned char *out, size_t size) {

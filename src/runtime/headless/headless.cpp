@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "runtime/system/clock.h"
+#include "runtime/system/text.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/model_access.h"
@@ -183,18 +184,7 @@ class Headless : public ui::FrontEnd {
   }
 
   void measureText(const std::string &text, const std::string &, int *height, int *width) override {
-    int lines = 1, column = 0, widest = 0;
-    for (unsigned char ch : text) {
-      if (ch == '\n') {
-        ++lines;
-        column = 0;
-        continue;
-      }
-      if ((ch & 0xC0) != 0x80) ++column;
-      widest = std::max(widest, column);
-    }
-    if (height) *height = 15 * lines;
-    if (width) *width = 7 * widest;
+    EstimateTextSize(text, height, width);
   }
 
   // ---- test side ----

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "runtime/system/clock.h"
+#include "runtime/system/text.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/frontend.h"
@@ -429,12 +430,6 @@ void SendValueEvents(int panel, int control) {
     hot = c && c->ctrlMode == VAL_HOT;
   }
   if (hot) CallControl(panel, control, EVENT_COMMIT, 0, 0);
-}
-
-std::size_t Utf8Length(const std::string &s) {
-  std::size_t n = 0;
-  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
-  return n;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "runtime/system/clock.h"
 #include "runtime/system/numbers.h"
+#include "runtime/system/text.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/frontend.h"
@@ -159,20 +160,7 @@ void MeasureText(const std::string &text, const std::string &font, int *height, 
     fe->measureText(text, font, height, width);
     return;
   }
-  // Without a front end: a fixed-pitch estimate, one line 15 px high and
-  // 7 px per character (UTF-8 sequences count once).
-  int lines = 1, column = 0, widest = 0;
-  for (unsigned char ch : text) {
-    if (ch == '\n') {
-      ++lines;
-      column = 0;
-      continue;
-    }
-    if ((ch & 0xC0) != 0x80) ++column;
-    widest = std::max(widest, column);
-  }
-  *height = 15 * lines;
-  *width = 7 * widest;
+  EstimateTextSize(text, height, width);
 }
 
 }  // namespace ui::detail
