@@ -5,8 +5,8 @@
 
 #include "app/lifecycle.h"
 #include "app/program_options.h"
-#include "runtime/qt/qt_frontend.h"
 #include "commands/debug_password.h"
+#include "runtime/qt/qt_entry.h"
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {

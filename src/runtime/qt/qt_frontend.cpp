@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QCoreApplication>
 #include <QThread>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -376,35 +374,6 @@ void QtFrontEnd::measureText(const std::string &text, const std::string &font, i
                                   toQ(text));
   if (height) *height = std::max(fm.height(), r.height());
   if (width) *width = r.width();
-}
-
-// ---- Entry point ------------------------------------------------------------------
-
-int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain) {
-  std::unique_ptr<QApplication> app;
-  if (!qApp) app = std::make_unique<QApplication>(argc, argv);
-  // QApplication switches the C library to the desktop's locale, whose
-  // decimal separator may be a comma. The program writes its numbers with
-  // std::to_chars anyway; keeping the C library's numbers in "C" as well
-  // guards any printf or strtod a library might use on our behalf.
-  std::setlocale(LC_NUMERIC, "C");
-  // The application name stays the executable's: Qt names a window without
-  // a title (the intro) after it, and only the main window may be called
-  // "TR5120 Programmer", which is how scripts and window lists find it.
-  // Windows close only when the program discards their panels.
-  QApplication::setQuitOnLastWindowClosed(false);
-  ControlItem::AddImageDir(QCoreApplication::applicationDirPath());
-  // The intro's last frame (the full thermometer) doubles as the window icon.
-  const QString icon = ControlItem::FindImage("intro/frame16.png");
-  if (!icon.isEmpty()) QApplication::setWindowIcon(QIcon(icon));
-  int rc = 0;
-  {
-    QtFrontEnd frontEnd;
-    frontEnd.install();
-    rc = programMain(argc, argv);
-    frontEnd.uninstall();
-  }
-  return rc;
 }
 
 }  // namespace qtfe

@@ -1,20 +1,7 @@
 // The desktop front end: the panel model drawn with Qt Widgets, operator
 // input fed back to the model, and Qt's event loop driving the model's
-// timers, idle events and posted calls.
-//
-// Use from the program's entry point, after the command line has been
-// checked (so that --help and --version need no display):
-//
-//   #include "runtime/qt/qt_frontend.h"
-//   int main(int argc, char **argv) {
-//     ... handle --help / --version ...
-//     return qtfe::RunQtFrontEnd(argc, argv, ProgramMain);
-//   }
-//
-// RunQtFrontEnd creates the QApplication (if none exists yet), installs the
-// front end on the calling thread (which becomes the user-interface thread),
-// runs programMain(argc, argv) -- whose RunUserInterface runs Qt's loop --
-// and takes everything down again.
+// timers, idle events and posted calls. The program starts it through
+// runtime/qt/qt_entry.h.
 #pragma once
 
 #include <QElapsedTimer>
@@ -27,12 +14,11 @@
 #include <vector>
 
 #include "runtime/panels/frontend.h"
+#include "runtime/qt/qt_entry.h"
 
 class QEventLoop;
 
 namespace qtfe {
-
-int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain);
 
 class PanelWindow;
 class PopupDialog;
