@@ -30,6 +30,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 std::atomic<ui::FrontEnd *> frontEnd{nullptr};
 std::atomic<std::thread::id> uiThread{};
 
+// A thread other than the user-interface thread waiting for work done there
+// (a popup's answer, a print job). Its end is its result: set once, by the
+// work or by a cancellation (popups made unattended, front end removed,
+// model reset), which answers what a popup's Escape would.
 struct PopupWait {
   std::mutex mutex;
   std::condition_variable cv;
@@ -73,6 +77,11 @@ void Answer(const std::shared_ptr<PopupWait> &wait, const ui::PopupResult &resul
   wait->result = result;
   wait->done = true;
   wait->cv.notify_all();
+}
+
+bool Answered(const std::shared_ptr<PopupWait> &wait) {
+  std::lock_guard<std::mutex> lock(wait->mutex);
+  return wait->done;
 }
 
 using ui::CancelAnswer;
@@ -720,6 +729,32 @@ void ResetUserInterface() {
 // ---- Popups ---------------------------------------------------------------------------------
 namespace {
 
+// Hands `job` to the user-interface thread and waits, holding no lock, until
+// the wait is answered: by the job or whoever the job hands it on to (a popup
+// on screen), or by a cancellation. A job whose wait was answered before it
+// came to run (the popups became unattended meanwhile) is not run.
+ui::PopupResult RunOnUiThreadAndWait(const std::shared_ptr<PopupWait> &wait,
+                                     std::function<void()> job) {
+  {
+    auto lock = Lock();
+    E().waits.push_back(wait);
+    E().posted.push_back([wait, job = std::move(job)] {
+      if (!Answered(wait)) job();
+    });
+    WakeFrontEnd();
+  }
+  ui::PopupResult result;
+  {
+    std::unique_lock<std::mutex> lock(wait->mutex);
+    wait->cv.wait(lock, [&] { return wait->done; });
+    result = wait->result;
+  }
+  auto lock = Lock();
+  auto &waits = E().waits;
+  waits.erase(std::remove(waits.begin(), waits.end(), wait), waits.end());
+  return result;
+}
+
 // Shows a popup: on the user-interface thread directly; from any other thread
 // it is posted to the user-interface thread, which shows it without blocking
 // its loop, while this thread waits for the answer holding no lock.
@@ -742,32 +777,14 @@ bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
   auto wait = std::make_shared<PopupWait>();
   wait->request = request;
   wait->popup = true;
-  {
-    auto lock = Lock();
-    E().waits.push_back(wait);
-    E().posted.push_back([wait] {
-      {
-        // Answered meanwhile (the popups became unattended): not shown.
-        std::lock_guard<std::mutex> answered(wait->mutex);
-        if (wait->done) return;
-      }
-      ui::FrontEnd *f = frontEnd.load();
-      if (!f) {
-        Answer(wait, CancelAnswer(wait->request));
-        return;
-      }
-      f->showPopupAsync(wait->request, [wait](const ui::PopupResult &r) { Answer(wait, r); });
-    });
-    WakeFrontEnd();
-  }
-  {
-    std::unique_lock<std::mutex> lock(wait->mutex);
-    wait->cv.wait(lock, [&] { return wait->done; });
-    *result = wait->result;
-  }
-  auto lock = Lock();
-  auto &waits = E().waits;
-  waits.erase(std::remove(waits.begin(), waits.end(), wait), waits.end());
+  *result = RunOnUiThreadAndWait(wait, [wait] {
+    ui::FrontEnd *f = frontEnd.load();
+    if (!f) {
+      Answer(wait, CancelAnswer(wait->request));
+      return;
+    }
+    f->showPopupAsync(wait->request, [wait](const ui::PopupResult &r) { Answer(wait, r); });
+  });
   return true;
 }
 
@@ -890,26 +907,12 @@ int PrintTextFile(const char *fileName, const char *outputFile) {
     auto job = std::make_shared<PrintJob>();
     auto done = std::make_shared<PopupWait>();
     std::string path = fileName;
-    {
-      auto lock = Lock();
-      E().posted.push_back([done, job, path] {
-        if (ui::FrontEnd *f = frontEnd.load()) job->code = f->printTextFile(path, &job->error);
-        Answer(done, {});
-      });
-      E().waits.push_back(done);
-      WakeFrontEnd();
-    }
-    {
-      std::unique_lock<std::mutex> lock(done->mutex);
-      done->cv.wait(lock, [&] { return done->done; });
-    }
-    {
-      auto lock = Lock();
-      auto &waits = E().waits;
-      waits.erase(std::remove(waits.begin(), waits.end(), done), waits.end());
-      code = job->code;
-      error = job->error;
-    }
+    RunOnUiThreadAndWait(done, [done, job, path] {
+      if (ui::FrontEnd *f = frontEnd.load()) job->code = f->printTextFile(path, &job->error);
+      Answer(done, {});
+    });
+    code = job->code;
+    error = job->error;
   }
   if (code < 0) SetLastPrintError(code, error);
   return code;
