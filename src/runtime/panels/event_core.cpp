@@ -16,7 +16,7 @@
 #include "runtime/system/text.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
-#include "runtime/panels/frontend.h"
+#include "runtime/panels/frontend_slot.h"
 #include "runtime/panels/model_internal.h"
 #include "runtime/panels/termination.h"
 
@@ -26,22 +26,6 @@ namespace {
 
 constexpr double kDueSlack = 1e-9;  // seconds; absorbs rounding of interval sums
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::atomic<ui::FrontEnd *> frontEnd{nullptr};
-std::atomic<std::thread::id> uiThread{};
-
-// A thread other than the user-interface thread waiting for work done there
-// (a popup's answer, a print job). Its end is its result: set once, by the
-// work or by a cancellation (popups made unattended, front end removed,
-// model reset), which answers what a popup's Escape would.
-struct PopupWait {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-  bool popup = false;        // a popup's answer (else a print job's end)
-  ui::PopupRequest request;
-  ui::PopupResult result;
-};
 
 struct EventState {
   std::deque<std::function<void()>> posted;
@@ -54,7 +38,6 @@ struct EventState {
   int idleRunning = 0;
   bool quitRequested = false;
   int quitCode = 0;
-  std::vector<std::shared_ptr<PopupWait>> waits;
   int popupAttendance = POPUPS_ATTENDED;
   bool endTaskPending = false;
   // Program callbacks running on the user-interface thread, nested ones
@@ -71,22 +54,7 @@ std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(ModelM
 
 double Now() { return rt::CurrentClock().now(); }
 
-void Answer(const std::shared_ptr<PopupWait> &wait, const ui::PopupResult &result) {
-  std::lock_guard<std::mutex> lock(wait->mutex);
-  if (wait->done) return;
-  wait->result = result;
-  wait->done = true;
-  wait->cv.notify_all();
-}
-
-bool Answered(const std::shared_ptr<PopupWait> &wait) {
-  std::lock_guard<std::mutex> lock(wait->mutex);
-  return wait->done;
-}
-
 using ui::CancelAnswer;
-
-void PostFromThreadPool(void (*fn)(void *), void *data) { PostDeferredCall(fn, data); }
 
 // Around every program callback. EVENT_END_TASK is delivered only when none
 // runs: the program's orderly end must not run inside one of its callbacks,
@@ -206,15 +174,9 @@ int CallControl(int panel, int control, int event, int data1, int data2) {
   return r;
 }
 
-bool OnUiThread() { return uiThread.load() == std::this_thread::get_id(); }
-
 }  // namespace
 
 namespace ui::detail {
-
-void WakeFrontEnd() {
-  if (ui::FrontEnd *fe = frontEnd.load()) fe->wake();
-}
 
 void ResetEventCoreLocked() {
   auto &e = E();
@@ -229,36 +191,12 @@ void ResetEventCoreLocked() {
   e.quitCode = 0;
   e.popupAttendance = POPUPS_ATTENDED;
   e.endTaskPending = false;
-  for (auto &wait : e.waits) Answer(wait, CancelAnswer(wait->request));
-  e.waits.clear();
+  CancelWaits(false);
 }
 
 }  // namespace ui::detail
 
-// ---- Front end installation --------------------------------------------------------
 namespace ui {
-
-void InstallFrontEnd(FrontEnd *fe) {
-  if (fe) {
-    uiThread.store(std::this_thread::get_id());
-    auto &hooks = rt::Hooks();
-    hooks.isUiThread = [] { return IsUserInterfaceThread(); };
-    hooks.beforeUiThreadWait = [] { FlushPendingRedraws(); };
-    frontEnd.store(fe);
-    rt::SetUiThreadPoster(PostFromThreadPool, CmtGetCurrentThreadID());
-    auto lock = Lock();
-    WakeFrontEnd();
-  } else {
-    rt::SetUiThreadPoster(nullptr, 0);
-    frontEnd.store(nullptr);
-    // Threads waiting for a popup would wait forever now.
-    auto lock = Lock();
-    for (auto &wait : E().waits) Answer(wait, CancelAnswer(wait->request));
-    E().waits.clear();
-  }
-}
-
-FrontEnd *CurrentFrontEnd() { return frontEnd.load(); }
 
 // ---- Event core -----------------------------------------------------------------------
 double NextDueTime() {
@@ -641,15 +579,10 @@ void UserSetActivePanel(int panel) {
 }  // namespace ui
 
 // ---- Toolkit calls of the event loop ----------------------------------------------------
-bool IsUserInterfaceThread() { return OnUiThread(); }
-
 int RunUserInterface() {
-  ui::FrontEnd *fe = frontEnd.load();
+  ui::FrontEnd *fe = ui::CurrentFrontEnd();
   if (!fe) return UIE_NO_FRONT_END;
-  if (!OnUiThread()) {
-    uiThread.store(std::this_thread::get_id());
-    rt::SetUiThreadPoster(PostFromThreadPool, CmtGetCurrentThreadID());
-  }
+  if (!OnUiThread()) BecomeUiThread();
   // A quit asked for before the loop started ends it at once; the request
   // is used up when the loop returns, so that a later loop runs again.
   {
@@ -667,7 +600,7 @@ int QuitUserInterface(int code) {
     E().quitRequested = true;
     E().quitCode = code;
   }
-  if (ui::FrontEnd *fe = frontEnd.load()) {
+  if (ui::FrontEnd *fe = ui::CurrentFrontEnd()) {
     fe->quit(code);
     fe->wake();
   }
@@ -676,7 +609,7 @@ int QuitUserInterface(int code) {
 
 int ProcessSystemEvents() {
   if (!OnUiThread()) return 0;
-  if (ui::FrontEnd *fe = frontEnd.load()) fe->processEvents();
+  if (ui::FrontEnd *fe = ui::CurrentFrontEnd()) fe->processEvents();
   else ui::RunPosted();
   return 0;
 }
@@ -712,13 +645,6 @@ int SetIdleEventRate(int milliseconds) {
   return 0;
 }
 
-void FlushPendingRedraws() {
-  ui::FrontEnd *fe = frontEnd.load();
-  if (!fe) return;
-  if (OnUiThread()) fe->flushRedraws();
-  else fe->wake();
-}
-
 void ResetUserInterface() {
   auto lock = Lock();
   ResetModelLocked();
@@ -733,11 +659,11 @@ namespace {
 // the wait is answered: by the job or whoever the job hands it on to (a popup
 // on screen), or by a cancellation. A job whose wait was answered before it
 // came to run (the popups became unattended meanwhile) is not run.
-ui::PopupResult RunOnUiThreadAndWait(const std::shared_ptr<PopupWait> &wait,
+ui::PopupResult RunOnUiThreadAndWait(const std::shared_ptr<UiThreadWait> &wait,
                                      std::function<void()> job) {
+  AddWait(wait);
   {
     auto lock = Lock();
-    E().waits.push_back(wait);
     E().posted.push_back([wait, job = std::move(job)] {
       if (!Answered(wait)) job();
     });
@@ -749,9 +675,7 @@ ui::PopupResult RunOnUiThreadAndWait(const std::shared_ptr<PopupWait> &wait,
     wait->cv.wait(lock, [&] { return wait->done; });
     result = wait->result;
   }
-  auto lock = Lock();
-  auto &waits = E().waits;
-  waits.erase(std::remove(waits.begin(), waits.end(), wait), waits.end());
+  ForgetWait(wait);
   return result;
 }
 
@@ -759,7 +683,7 @@ ui::PopupResult RunOnUiThreadAndWait(const std::shared_ptr<PopupWait> &wait,
 // it is posted to the user-interface thread, which shows it without blocking
 // its loop, while this thread waits for the answer holding no lock.
 bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
-  ui::FrontEnd *fe = frontEnd.load();
+  ui::FrontEnd *fe = ui::CurrentFrontEnd();
   if (!fe) return false;
   request.askingThreadId = CmtGetCurrentThreadID();
   {
@@ -774,11 +698,11 @@ bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
     return true;
   }
   request.fromOtherThread = true;
-  auto wait = std::make_shared<PopupWait>();
+  auto wait = std::make_shared<UiThreadWait>();
   wait->request = request;
   wait->popup = true;
   *result = RunOnUiThreadAndWait(wait, [wait] {
-    ui::FrontEnd *f = frontEnd.load();
+    ui::FrontEnd *f = ui::CurrentFrontEnd();
     if (!f) {
       Answer(wait, CancelAnswer(wait->request));
       return;
@@ -849,18 +773,15 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 
 int SetPopupAttendance(int mode) {
   if (mode < POPUPS_ATTENDED || mode > POPUPS_UNATTENDED) return UIE_INVALID_TYPE;
-  std::vector<std::shared_ptr<PopupWait>> unanswered;
   {
     auto lock = Lock();
     auto &e = E();
     if (mode <= e.popupAttendance) return 0;
     e.popupAttendance = mode;
-    // Every popup in `waits` was asked for by another thread.
-    for (auto &wait : e.waits)
-      if (wait->popup) unanswered.push_back(wait);
   }
-  for (auto &wait : unanswered) Answer(wait, CancelAnswer(wait->request));
-  if (ui::FrontEnd *fe = frontEnd.load()) fe->cancelPopups(mode == POPUPS_UNATTENDED);
+  // Every popup waited for was asked for by another thread.
+  CancelWaits(true);
+  if (ui::FrontEnd *fe = ui::CurrentFrontEnd()) fe->cancelPopups(mode == POPUPS_UNATTENDED);
   return 0;
 }
 
@@ -892,7 +813,7 @@ int PrintTextFile(const char *fileName, const char *outputFile) {
                                std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? UIE_PRINT_FAILED : 0;
   }
-  ui::FrontEnd *fe = frontEnd.load();
+  ui::FrontEnd *fe = ui::CurrentFrontEnd();
   if (!fe) return UIE_NO_FRONT_END;
   std::string error;
   int code = 0;
@@ -905,10 +826,10 @@ int PrintTextFile(const char *fileName, const char *outputFile) {
       std::string error;
     };
     auto job = std::make_shared<PrintJob>();
-    auto done = std::make_shared<PopupWait>();
+    auto done = std::make_shared<UiThreadWait>();
     std::string path = fileName;
     RunOnUiThreadAndWait(done, [done, job, path] {
-      if (ui::FrontEnd *f = frontEnd.load()) job->code = f->printTextFile(path, &job->error);
+      if (ui::FrontEnd *f = ui::CurrentFrontEnd()) job->code = f->printTextFile(path, &job->error);
       Answer(done, {});
     });
     code = job->code;

@@ -190,9 +190,6 @@ MenuBar *MenuBarLocked(int handle);
 void ResetModelLocked();
 // The front end's reason for the last failed print (GetUILErrorString).
 void SetLastPrintError(int code, const std::string &text);
-// Tells the installed front end that something changed or was posted; may be
-// called with the model lock held (FrontEnd::wake never blocks or calls back).
-void WakeFrontEnd();
 // Drops the pending event queue and answers waiting popups (reset, uninstall).
 void ResetEventCoreLocked();
 

@@ -16,7 +16,7 @@
 #include "runtime/system/text.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
-#include "runtime/panels/frontend.h"
+#include "runtime/panels/frontend_slot.h"
 #include "runtime/panels/model_internal.h"
 
 namespace ui::detail {
