@@ -17,7 +17,7 @@
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/frontend_slot.h"
-#include "runtime/panels/model_internal.h"
+#include "runtime/panels/model_store.h"
 #include "runtime/panels/termination.h"
 
 using namespace ui::detail;
@@ -50,8 +50,6 @@ EventState &E() {
   return state;
 }
 
-std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(ModelMutex()); }
-
 double Now() { return rt::CurrentClock().now(); }
 
 using ui::CancelAnswer;
@@ -63,11 +61,11 @@ using ui::CancelAnswer;
 class CallbackScope {
  public:
   CallbackScope() {
-    auto lock = Lock();
+    auto lock = LockModel();
     ++E().callbackDepth;
   }
   ~CallbackScope() {
-    auto lock = Lock();
+    auto lock = LockModel();
     if (--E().callbackDepth == 0 && E().endTaskPending) WakeFrontEnd();
   }
   CallbackScope(const CallbackScope &) = delete;
@@ -86,7 +84,7 @@ bool DeliverEndTask(bool atOnce = false) {
   MainCallbackPtr fn = nullptr;
   void *data = nullptr;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     auto &e = E();
     if (!e.endTaskPending || (e.callbackDepth > 0 && !atOnce)) return false;
     e.endTaskPending = false;
@@ -136,7 +134,8 @@ bool PanelTakesInputLocked(int panel) {
   if (!p) return false;
   for (Panel *q = p; q; q = FindPanelLocked(q->parent))
     if (!q->visible || q->dimmed) return false;
-  const int top = TopPopupLocked();
+  const auto &stack = M().popupStack;
+  const int top = stack.empty() ? 0 : stack.back();
   return top == 0 || IsDescendantLocked(panel, top);
 }
 
@@ -157,7 +156,7 @@ int CallControl(int panel, int control, int event, int data1, int data2) {
   CtrlCallbackPtr fn = nullptr;
   void *data = nullptr;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Control *c = FindControlLocked(panel, control);
     if (!c || !c->callback) return 0;
     fn = c->callback;
@@ -169,7 +168,7 @@ int CallControl(int panel, int control, int event, int data1, int data2) {
     CallbackScope scope;
     r = fn(panel, control, event, data, data1, data2);
   }
-  auto lock = Lock();
+  auto lock = LockModel();
   if (Control *c = FindControlLocked(panel, control)) --c->running;
   return r;
 }
@@ -200,9 +199,9 @@ namespace ui {
 
 // ---- Event core -----------------------------------------------------------------------
 double NextDueTime() {
-  auto lock = Lock();
+  auto lock = LockModel();
   double next = NextIdleLocked();
-  for (auto [panel, control] : TimersLocked()) {
+  for (auto [panel, control] : M().timers) {
     Control *c = FindControlLocked(panel, control);
     if (c && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
   }
@@ -219,10 +218,10 @@ int DispatchDue(double t) {
     MainCallbackPtr mainFn = nullptr;
     void *data = nullptr;
     {
-      auto lock = Lock();
+      auto lock = LockModel();
       double best = kInf;
       Control *bestCtrl = nullptr;
-      for (auto [h, id] : TimersLocked()) {
+      for (auto [h, id] : M().timers) {
         Control *c = FindControlLocked(h, id);
         if (!c || !c->enabled || !(c->interval > 0)) continue;
         if (c->nextDue <= t + kDueSlack && c->nextDue < best) {
@@ -272,7 +271,7 @@ int DispatchDue(double t) {
           mainFn(0, 0, EVENT_IDLE, data, 0, 0);
         }
         ++ran;
-        auto lock = Lock();
+        auto lock = LockModel();
         --E().idleRunning;
       }
     } else if (fn) {
@@ -281,7 +280,7 @@ int DispatchDue(double t) {
         fn(panel, control, EVENT_TIMER_TICK, data, 0, 0);
       }
       ++ran;
-      auto lock = Lock();
+      auto lock = LockModel();
       if (Control *c = FindControlLocked(panel, control)) --c->running;
     }
   }
@@ -293,7 +292,7 @@ int RunPosted() {
   int ran = DeliverEndTask() ? 1 : 0;
   std::size_t n;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     n = E().posted.size();
   }
   // Only what was posted before this call: a posted call that posts again
@@ -301,7 +300,7 @@ int RunPosted() {
   for (std::size_t i = 0; i < n; ++i) {
     std::function<void()> fn;
     {
-      auto lock = Lock();
+      auto lock = LockModel();
       if (E().posted.empty()) break;
       fn = std::move(E().posted.front());
       E().posted.pop_front();
@@ -316,14 +315,14 @@ int RunPosted() {
 }
 
 bool HasPosted() {
-  auto lock = Lock();
+  auto lock = LockModel();
   const auto &e = E();
   return !e.posted.empty() || (e.endTaskPending && e.callbackDepth == 0);
 }
 
 void RequestEndTask() {
   SetPopupAttendance(POPUPS_UNATTENDED);
-  auto lock = Lock();
+  auto lock = LockModel();
   E().endTaskPending = true;
   WakeFrontEnd();
 }
@@ -332,32 +331,32 @@ void EndTaskNow() {
   if (!OnUiThread()) return;
   SetPopupAttendance(POPUPS_UNATTENDED);
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     E().endTaskPending = true;
   }
   DeliverEndTask(true);
 }
 
 bool QuitRequested() {
-  auto lock = Lock();
+  auto lock = LockModel();
   return E().quitRequested;
 }
 
 int QuitCode() {
-  auto lock = Lock();
+  auto lock = LockModel();
   return E().quitCode;
 }
 
 // ---- Operator input ---------------------------------------------------------------------
 bool PanelTakesInput(int panel) {
-  auto lock = Lock();
+  auto lock = LockModel();
   return PanelTakesInputLocked(panel);
 }
 
 int UserCommit(int panel, int control) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Control *c = nullptr;
     if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
     if (c->kind == CTRL_LED) return UIE_INPUT_REFUSED;
@@ -372,7 +371,7 @@ void SendValueEvents(int panel, int control) {
   CallControl(panel, control, EVENT_VAL_CHANGED, 0, 0);
   bool hot = false;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Control *c = FindControlLocked(panel, control);
     hot = c && c->ctrlMode == VAL_HOT;
   }
@@ -384,7 +383,7 @@ void SendValueEvents(int panel, int control) {
 int UserSetValue(int panel, int control, double value) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Control *c = nullptr;
     if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
     switch (c->kind) {
@@ -421,7 +420,7 @@ int UserSetValue(int panel, int control, double value) {
 int UserSetText(int panel, int control, const std::string &text) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Control *c = nullptr;
     if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
     if (c->kind != CTRL_STRING && c->kind != CTRL_PASSWORD) return UIE_INVALID_TYPE;
@@ -440,7 +439,7 @@ int UserSetIndex(int panel, int control, int index) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
   bool list = false;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Control *c = nullptr;
     if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
     if (c->kind == CTRL_LIST_BOX) {
@@ -464,7 +463,7 @@ int UserSetIndex(int panel, int control, int index) {
 int UserKeyPress(int panel, int control, int keyCode) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
     Control *c = FindControlLocked(panel, control);
     if (!c) return UIE_INVALID_CONTROL;
@@ -479,8 +478,8 @@ int UserChooseMenuItem(int menuBar, int menuItem) {
   MenuCallbackPtr fn = nullptr;
   int panel = 0;
   {
-    auto lock = Lock();
-    MenuBar *bar = MenuBarLocked(menuBar);
+    auto lock = LockModel();
+    MenuBar *bar = FindMenuBarLocked(menuBar);
     if (!bar) return UIE_INVALID_MENU;
     panel = bar->panel;
     const MenuItem *found = nullptr;
@@ -508,12 +507,12 @@ int UserShortcut(int panel, int keyCode) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
   int bar = 0, item = 0, control = 0;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
     if (!PanelTakesInputLocked(panel)) return UIE_INPUT_REFUSED;
     // The window's menu bar: the panel's own, or that of the panel it sits in.
     for (Panel *p = FindPanelLocked(panel); p && !item; p = FindPanelLocked(p->parent)) {
-      MenuBar *mb = MenuBarLocked(p->menuBar);
+      MenuBar *mb = FindMenuBarLocked(p->menuBar);
       if (!mb) continue;
       for (auto &menu : mb->menus)
         for (auto &it : menu.items)
@@ -544,7 +543,7 @@ int UserClosePanel(int panel) {
   int closeCtrl = 0;
   CtrlCallbackPtr fn = nullptr;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Panel *p = FindPanelLocked(panel);
     if (!p) return UIE_INVALID_PANEL;
     if (!PanelTakesInputLocked(panel)) return UIE_INPUT_REFUSED;
@@ -560,7 +559,7 @@ int UserClosePanel(int panel) {
 }
 
 int UserSetPanelGeometry(int panel, int top, int left, int height, int width) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   p->top = top;
@@ -572,8 +571,8 @@ int UserSetPanelGeometry(int panel, int top, int left, int height, int width) {
 }
 
 void UserSetActivePanel(int panel) {
-  auto lock = Lock();
-  SetActivePanelLocked(FindPanelLocked(panel) ? panel : 0);
+  auto lock = LockModel();
+  M().activePanel = FindPanelLocked(panel) ? panel : 0;
 }
 
 }  // namespace ui
@@ -589,14 +588,14 @@ int RunUserInterface() {
     ui::detail::TerminationSignals signals;
     fe->run();
   }
-  auto lock = Lock();
+  auto lock = LockModel();
   E().quitRequested = false;
   return E().quitCode;
 }
 
 int QuitUserInterface(int code) {
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     E().quitRequested = true;
     E().quitCode = code;
   }
@@ -616,14 +615,14 @@ int ProcessSystemEvents() {
 
 int PostDeferredCall(DeferredCallbackPtr fn, void *callbackData) {
   if (!fn) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   E().posted.push_back([fn, callbackData] { fn(callbackData); });
   WakeFrontEnd();
   return 0;
 }
 
 int InstallMainCallback(MainCallbackPtr fn, void *callbackData, int wantIdleEvents) {
-  auto lock = Lock();
+  auto lock = LockModel();
   auto &e = E();
   e.mainCallback = fn;
   e.mainData = callbackData;
@@ -636,7 +635,7 @@ int InstallMainCallback(MainCallbackPtr fn, void *callbackData, int wantIdleEven
 
 int SetIdleEventRate(int milliseconds) {
   if (milliseconds < 0) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   auto &e = E();
   e.idleRateMs = std::max(1, milliseconds);
   e.idleAnchor = Now();
@@ -646,7 +645,7 @@ int SetIdleEventRate(int milliseconds) {
 }
 
 void ResetUserInterface() {
-  auto lock = Lock();
+  auto lock = LockModel();
   ResetModelLocked();
   ResetEventCoreLocked();
   WakeFrontEnd();
@@ -663,7 +662,7 @@ ui::PopupResult RunOnUiThreadAndWait(const std::shared_ptr<UiThreadWait> &wait,
                                      std::function<void()> job) {
   AddWait(wait);
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     E().posted.push_back([wait, job = std::move(job)] {
       if (!Answered(wait)) job();
     });
@@ -687,7 +686,7 @@ bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
   if (!fe) return false;
   request.askingThreadId = CmtGetCurrentThreadID();
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     if (UnattendedLocked(OnUiThread())) {
       *result = CancelAnswer(request);
       return true;
@@ -774,7 +773,7 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 int SetPopupAttendance(int mode) {
   if (mode < POPUPS_ATTENDED || mode > POPUPS_UNATTENDED) return UIE_INVALID_TYPE;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     auto &e = E();
     if (mode <= e.popupAttendance) return 0;
     e.popupAttendance = mode;
@@ -786,18 +785,33 @@ int SetPopupAttendance(int mode) {
 }
 
 int InstallPopup(int panel) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   p->visible = true;
-  PushPopupLocked(panel);
-  SetActivePanelLocked(panel);
+  auto &stack = M().popupStack;
+  stack.erase(std::remove(stack.begin(), stack.end(), panel), stack.end());
+  stack.push_back(panel);
+  M().popupsChanged = true;
+  MarkPanelLocked(panel);
+  M().activePanel = panel;
   return 0;
 }
 
 int RemovePopup(int panel) {
-  auto lock = Lock();
-  return RemovePopupLocked(panel);
+  auto lock = LockModel();
+  auto &stack = M().popupStack;
+  if (stack.empty()) return UIE_INVALID_PANEL;
+  if (panel == 0) panel = stack.back();
+  auto it = std::find(stack.begin(), stack.end(), panel);
+  if (it == stack.end()) return UIE_INVALID_PANEL;
+  stack.erase(it);
+  M().popupsChanged = true;
+  if (Panel *p = FindPanelLocked(panel)) {
+    p->visible = false;
+    MarkPanelLocked(panel);
+  }
+  return 0;
 }
 
 int PrintTextFile(const char *fileName, const char *outputFile) {

@@ -17,75 +17,9 @@
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/frontend_slot.h"
-#include "runtime/panels/model_internal.h"
+#include "runtime/panels/model_store.h"
 
 namespace ui::detail {
-
-namespace {
-
-// A journal longer than this is dropped: copying the whole list once is then
-// cheaper than replaying the changes.
-constexpr std::size_t kJournalMaxEntries = 512;
-constexpr std::size_t kJournalMaxLabels = 20000;
-
-struct Model {
-  std::map<int, std::unique_ptr<Panel>> panels;
-  std::map<int, std::unique_ptr<MenuBar>> menuBars;
-  int nextPanel = 1;
-  int nextMenuBar = 1;
-  std::vector<int> popupStack;
-  int activePanel = 0;
-
-  bool dirtyAll = true;
-  std::set<int> dirtyPanels;
-  std::set<int> discardedPanels;
-  std::set<std::pair<int, int>> dirtyControls;
-  std::set<std::pair<int, int>> dirtyLists;
-  std::set<std::pair<int, int>> dirtyCharts;
-  bool popupsChanged = false;
-
-  // Timer controls, so that the event core never scans every control.
-  std::vector<std::pair<int, int>> timers;
-
-  std::map<std::string, CtrlCallbackPtr> ctrlCallbacks;
-  std::map<std::string, CtrlCallbackPtr> panelCallbacks;
-  std::map<std::string, MenuCallbackPtr> menuCallbacks;
-  std::string resourceDir;
-};
-
-Model &M() {
-  static Model model;
-  return model;
-}
-
-}  // namespace
-
-std::mutex &ModelMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-Panel *FindPanelLocked(int handle) {
-  auto it = M().panels.find(handle);
-  return it == M().panels.end() ? nullptr : it->second.get();
-}
-
-Control *FindControlLocked(int panel, int control) {
-  Panel *p = FindPanelLocked(panel);
-  if (!p) return nullptr;
-  auto it = p->controls.find(control);
-  return it == p->controls.end() ? nullptr : it->second.get();
-}
-
-void MarkControlLocked(int panel, int control) {
-  M().dirtyControls.emplace(panel, control);
-  WakeFrontEnd();
-}
-
-void MarkPanelLocked(int panel) {
-  M().dirtyPanels.insert(panel);
-  WakeFrontEnd();
-}
 
 CtrlCallbackPtr LookupCtrlCallback(const std::string &name) {
   auto it = M().ctrlCallbacks.find(name);
@@ -106,62 +40,7 @@ std::string ResourceDir() {
   return M().resourceDir;
 }
 
-static bool IsNumericKind(int kind) {
-  return kind == CTRL_NUMERIC || kind == CTRL_NUMERIC_DISPLAY || kind == CTRL_KNOB ||
-         kind == CTRL_METER;
-}
-static bool IsTextKind(int kind) {
-  return kind == CTRL_STRING || kind == CTRL_TEXT_MSG || kind == CTRL_PASSWORD;
-}
-static bool IsBinaryKind(int kind) {
-  return kind == CTRL_LED || kind == CTRL_BINARY_SWITCH || kind == CTRL_CHECK_BOX;
-}
-static bool IsRingKind(int kind) { return kind == CTRL_RING || kind == CTRL_PICTURE_RING; }
-// Controls whose value the program may set from outside any range: only
-// knobs and entries keep their values inside [min, max].
-static bool CoercesRange(int kind) { return kind == CTRL_NUMERIC || kind == CTRL_KNOB; }
 
-void ApplyKindDefaults(Control &c) {
-  switch (c.kind) {
-    case CTRL_NUMERIC_DISPLAY:
-    case CTRL_METER:
-    case CTRL_LED:
-    case CTRL_TEXT_MSG:
-    case CTRL_DECORATION:
-    case CTRL_PICTURE:
-    case CTRL_STRIP_CHART:
-    case CTRL_TIMER:
-      c.ctrlMode = VAL_INDICATOR;
-      break;
-    default:
-      c.ctrlMode = VAL_HOT;
-  }
-  switch (c.kind) {
-    case CTRL_COMMAND_BUTTON: c.width = 80; c.height = 25; break;
-    case CTRL_LED: c.width = 16; c.height = 16; c.buttonColor = VAL_RED; c.offColor = 0x404040; break;
-    case CTRL_KNOB:
-    case CTRL_METER: c.width = 120; c.height = 120; break;
-    case CTRL_STRIP_CHART:
-      c.width = 400; c.height = 200; c.numTraces = 1; c.traceColors = {VAL_RED};
-      c.screen.assign(1, {}); c.fresh.assign(1, {});
-      c.textBgColor = VAL_BLACK;
-      break;
-    case CTRL_LIST_BOX: c.width = 300; c.height = 150; break;
-    case CTRL_TEXT_MSG: c.textBgColor = VAL_TRANSPARENT; break;
-    case CTRL_PASSWORD: c.mask.assign(1, '*'); [[fallthrough]];
-    default: c.width = 80; c.height = 20;
-  }
-  if (c.kind == CTRL_NUMERIC_DISPLAY || c.kind == CTRL_NUMERIC) c.maxValue = 100;
-}
-
-void MeasureText(const std::string &text, const std::string &font, int *height, int *width) {
-  FrontEnd *fe = CurrentFrontEnd();
-  if (fe) {
-    fe->measureText(text, font, height, width);
-    return;
-  }
-  EstimateTextSize(text, height, width);
-}
 
 }  // namespace ui::detail
 
@@ -170,7 +49,10 @@ using ui::ListChange;
 
 namespace {
 
-std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(ModelMutex()); }
+// A journal longer than this is dropped: copying the whole list once is then
+// cheaper than replaying the changes.
+constexpr std::size_t kJournalMaxEntries = 512;
+constexpr std::size_t kJournalMaxLabels = 20000;
 
 thread_local std::string errorTextBuffer;
 std::mutex printErrorMutex;
@@ -178,14 +60,6 @@ int lastPrintCode = 0;
 std::string lastPrintError;
 
 double ClockNow() { return rt::CurrentClock().now(); }
-
-// Timers count their ticks from an anchor so that a virtual clock stepping
-// in whole intervals never drifts (40 ticks of 25 ms end at exactly 1 s).
-void StartTimerLocked(Control &c, double now) {
-  c.timerAnchor = now;
-  c.timerTicks = 0;
-  c.nextDue = c.interval > 0 ? now + c.interval : std::numeric_limits<double>::infinity();
-}
 
 void JournalLocked(int panel, Control &c, ListChange change) {
   auto &m = M();
@@ -225,11 +99,15 @@ void MarkChartLocked(int panel, Control &c) {
   ui::detail::WakeFrontEnd();
 }
 
-void ResetChartScreenLocked(int panel, Control &c) {
+}  // namespace
+
+void ui::detail::ResetChartScreenLocked(int panel, Control &c) {
   for (auto &t : c.fresh) t.clear();
   c.chartReset = true;
   MarkChartLocked(panel, c);
 }
+
+namespace {
 
 void SetTextAndSizeLocked(Control &c, const std::string &text, int h, int w) {
   c.text = text;
@@ -274,16 +152,16 @@ int SetNumberLocked(int panel, Control &c, double v) {
 }
 
 int SetNumber(int panel, int control, double v) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   return SetNumberLocked(panel, *c, v);
 }
 
 int GetNumber(int panel, int control, double *v) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsNumericKind(c->kind) || IsBinaryKind(c->kind) || IsRingKind(c->kind)) {
     if (IsRingKind(c->kind) && c->index < 0) return UIE_INDEX_OUT_OF_RANGE;
     *v = c->value;
@@ -347,27 +225,27 @@ const char *GetUILErrorString(int code) {
 // ---- Registry -------------------------------------------------------------------
 void RegisterCtrlCallback(const char *name, CtrlCallbackPtr fn) {
   if (!name) return;
-  auto lock = Lock();
+  auto lock = LockModel();
   M().ctrlCallbacks[name] = fn;
 }
 void RegisterMenuCallback(const char *name, MenuCallbackPtr fn) {
   if (!name) return;
-  auto lock = Lock();
+  auto lock = LockModel();
   M().menuCallbacks[name] = fn;
 }
 void RegisterPanelCallback(const char *name, CtrlCallbackPtr fn) {
   if (!name) return;
-  auto lock = Lock();
+  auto lock = LockModel();
   M().panelCallbacks[name] = fn;
 }
 void ClearCallbackRegistry() {
-  auto lock = Lock();
+  auto lock = LockModel();
   M().ctrlCallbacks.clear();
   M().menuCallbacks.clear();
   M().panelCallbacks.clear();
 }
 void SetResourceDir(const std::string &dir) {
-  auto lock = Lock();
+  auto lock = LockModel();
   M().resourceDir = dir;
 }
 
@@ -406,7 +284,7 @@ int InstallPanelLocked(PanelBlueprint &&bp, int parent) {
 }  // namespace ui::detail
 
 int NewPanel(int parentPanel, const char *title, int top, int left, int height, int width) {
-  auto lock = Lock();
+  auto lock = LockModel();
   if (parentPanel && !FindPanelLocked(parentPanel)) return UIE_INVALID_PANEL;
   PanelBlueprint bp;
   bp.panel.title = title ? title : "";
@@ -436,7 +314,7 @@ static void CentrePanelLocked(Panel &p, bool vertical, bool horizontal) {
 }
 
 int SetPanelPos(int panel, int top, int left) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (top != VAL_AUTO_CENTER) p->top = top;
@@ -447,7 +325,7 @@ int SetPanelPos(int panel, int top, int left) {
 }
 
 int DisplayPanel(int panel) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   p->visible = true;
@@ -457,7 +335,7 @@ int DisplayPanel(int panel) {
 }
 
 int HidePanel(int panel) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   p->visible = false;
@@ -499,14 +377,14 @@ static void DiscardPanelLocked(int panel) {
 }
 
 int DiscardPanel(int panel) {
-  auto lock = Lock();
+  auto lock = LockModel();
   if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
   DiscardPanelLocked(panel);
   return 0;
 }
 
 int SetPanelAttribute(int panel, int attribute, int value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   switch (attribute) {
@@ -539,7 +417,7 @@ int SetPanelAttribute(int panel, int attribute, int value) {
 }
 
 int SetPanelAttribute(int panel, int attribute, const char *value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (attribute != ATTR_TITLE) return attribute == ATTR_CONSTANT_NAME ? UIE_INVALID_ATTRIBUTE : UIE_INVALID_TYPE;
@@ -549,7 +427,7 @@ int SetPanelAttribute(int panel, int attribute, const char *value) {
 }
 
 int GetPanelAttribute(int panel, int attribute, int *value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (!value) return UIE_INVALID_TYPE;
@@ -575,7 +453,7 @@ int GetPanelAttribute(int panel, int attribute, int *value) {
 }
 
 int GetPanelAttribute(int panel, int attribute, std::string *value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (!value) return UIE_INVALID_TYPE;
@@ -586,13 +464,13 @@ int GetPanelAttribute(int panel, int attribute, std::string *value) {
 }
 
 int GetPanelMenuBar(int panel) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   return p ? p->menuBar : UIE_INVALID_PANEL;
 }
 
 int GetActivePanel() {
-  auto lock = Lock();
+  auto lock = LockModel();
   return M().activePanel;
 }
 
@@ -602,7 +480,7 @@ int NewCtrl(int panel, int controlStyle, const char *label, int top, int left) {
   std::string text = label ? label : "";
   int h = 0, w = 0;
   if (controlStyle == CTRL_TEXT_MSG) MeasureText(text, "", &h, &w);
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   auto c = std::make_unique<Control>();
@@ -623,7 +501,7 @@ int NewCtrl(int panel, int controlStyle, const char *label, int top, int left) {
 }
 
 int DiscardCtrl(int panel, int control) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (!p->controls.erase(control)) return UIE_INVALID_CONTROL;
@@ -646,9 +524,9 @@ int SetCtrlVal(int panel, int control, const char *value) {
   std::string text = value ? value : "";
   std::string font;
   {
-    auto lock = Lock();
+    auto lock = LockModel();
     Control *c = FindControlLocked(panel, control);
-    if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+    if (!c) return MissingControlLocked(panel);
     if (IsRingKind(c->kind)) {
       for (std::size_t i = 0; i < c->ringItems.size(); ++i)
         if (c->ringItems[i].label == text) {
@@ -671,7 +549,7 @@ int SetCtrlVal(int panel, int control, const char *value) {
   // may not be called with the model locked.
   int h = 0, w = 0;
   MeasureText(text, font, &h, &w);
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c) return UIE_INVALID_CONTROL;
   SetTextAndSizeLocked(*c, text, h, w);
@@ -695,9 +573,9 @@ int GetCtrlVal(int panel, int control, double *value) {
 
 int GetCtrlVal(int panel, int control, std::string *value) {
   if (!value) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsTextKind(c->kind)) {
     *value = c->text;
   } else if (IsRingKind(c->kind)) {
@@ -733,9 +611,9 @@ bool IsChartAttribute(int a) {
 
 // One setter for every numeric attribute value; ints and doubles both come here.
 int SetCtrlNumberAttr(int panel, int control, int attribute, double v) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsChartAttribute(attribute) && c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
   if ((attribute == ATTR_INTERVAL || attribute == ATTR_ENABLED) && c->kind != CTRL_TIMER)
     return UIE_INVALID_ATTRIBUTE;
@@ -829,9 +707,9 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *value) {
     // A text message re-measures its text in the new font.
     std::string content;
     {
-      auto lock = Lock();
+      auto lock = LockModel();
       Control *c = FindControlLocked(panel, control);
-      if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+      if (!c) return MissingControlLocked(panel);
       c->font = text;
       MarkControlLocked(panel, control);
       if (c->kind != CTRL_TEXT_MSG) return 0;
@@ -839,14 +717,14 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *value) {
     }
     int h = 0, w = 0;
     MeasureText(content, text, &h, &w);
-    auto lock = Lock();
+    auto lock = LockModel();
     if (Control *c = FindControlLocked(panel, control); c && c->text == content)
       SetTextAndSizeLocked(*c, content, h, w);
     return 0;
   }
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   switch (attribute) {
     case ATTR_LABEL_TEXT: c->label = text; break;
     case ATTR_XNAME:
@@ -862,9 +740,9 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *value) {
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, CtrlCallbackPtr value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (attribute != ATTR_CALLBACK_FUNCTION_POINTER) return UIE_INVALID_TYPE;
   c->callback = value;
   return 0;
@@ -872,9 +750,9 @@ int SetCtrlAttribute(int panel, int control, int attribute, CtrlCallbackPtr valu
 
 int GetCtrlAttribute(int panel, int control, int attribute, double *value) {
   if (!value) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsChartAttribute(attribute) && c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
   if ((attribute == ATTR_INTERVAL || attribute == ATTR_ENABLED) && c->kind != CTRL_TIMER)
     return UIE_INVALID_ATTRIBUTE;
@@ -931,9 +809,9 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
 
 int GetCtrlAttribute(int panel, int control, int attribute, std::string *value) {
   if (!value) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   switch (attribute) {
     case ATTR_LABEL_TEXT: *value = c->label; break;
     case ATTR_CONSTANT_NAME: *value = c->constantName; break;
@@ -949,7 +827,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, std::string *value) 
 }
 
 int SetInputMode(int panel, int control, int mode) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (control == -1) {
@@ -967,9 +845,9 @@ int SetInputMode(int panel, int control, int mode) {
 }
 
 int CenterCtrl(int panel, int control, int top, int left, int height, int width) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   c->top = top + (height - c->height) / 2;
   c->left = left + (width - c->width) / 2;
   MarkControlLocked(panel, control);
@@ -987,9 +865,9 @@ int GetTextDisplaySize(const char *text, const char *font, int *height, int *wid
 int SetNumericColorRamp(int panel, int control, const ColorMapEntry *entries, int hiColor,
                         int numEntries) {
   if (numEntries < 0 || (numEntries > 0 && !entries)) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
   c->colorRamp.assign(entries, entries + numEntries);
   std::sort(c->colorRamp.begin(), c->colorRamp.end(),
@@ -1002,9 +880,9 @@ int SetNumericColorRamp(int panel, int control, const ColorMapEntry *entries, in
 
 // ---- Rings and list boxes -------------------------------------------------------
 int InsertListItem(int panel, int control, int index, const char *label) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   std::string text = label ? label : "";
   if (IsRingKind(c->kind)) {
     lock.unlock();
@@ -1026,9 +904,9 @@ int InsertListItem(int panel, int control, int index, const char *label) {
 }
 
 int InsertRingItem(int panel, int control, int index, const char *label, double value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (c->kind == CTRL_LIST_BOX) {
     lock.unlock();
     return InsertListItem(panel, control, index, label);
@@ -1046,9 +924,9 @@ int InsertRingItem(int panel, int control, int index, const char *label, double 
 }
 
 int DeleteListItem(int panel, int control, int index, int count) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   const bool ring = IsRingKind(c->kind);
   if (!ring && c->kind != CTRL_LIST_BOX) return UIE_INVALID_TYPE;
   const int size = ring ? static_cast<int>(c->ringItems.size())
@@ -1082,9 +960,9 @@ int DeleteListItem(int panel, int control, int index, int count) {
 }
 
 int ClearListCtrl(int panel, int control) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsRingKind(c->kind)) {
     c->ringItems.clear();
     c->index = -1;
@@ -1106,9 +984,9 @@ int ClearListCtrl(int panel, int control) {
 
 int GetNumListItems(int panel, int control, int *count) {
   if (!count) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsRingKind(c->kind)) *count = static_cast<int>(c->ringItems.size());
   else if (c->kind == CTRL_LIST_BOX) *count = static_cast<int>(c->listItems.size());
   else return UIE_INVALID_TYPE;
@@ -1117,9 +995,9 @@ int GetNumListItems(int panel, int control, int *count) {
 
 int GetLabelFromIndex(int panel, int control, int index, std::string *label) {
   if (!label) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsRingKind(c->kind)) {
     if (index < 0 || index >= static_cast<int>(c->ringItems.size())) return UIE_INDEX_OUT_OF_RANGE;
     *label = c->ringItems[index].label;
@@ -1134,9 +1012,9 @@ int GetLabelFromIndex(int panel, int control, int index, std::string *label) {
 
 int GetValueFromIndex(int panel, int control, int index, double *value) {
   if (!value) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (!IsRingKind(c->kind)) return UIE_INVALID_TYPE;
   if (index < 0 || index >= static_cast<int>(c->ringItems.size())) return UIE_INDEX_OUT_OF_RANGE;
   *value = c->ringItems[index].value;
@@ -1145,18 +1023,18 @@ int GetValueFromIndex(int panel, int control, int index, double *value) {
 
 int GetCtrlIndex(int panel, int control, int *index) {
   if (!index) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (!IsRingKind(c->kind) && c->kind != CTRL_LIST_BOX) return UIE_INVALID_TYPE;
   *index = c->index;
   return 0;
 }
 
 int SetCtrlIndex(int panel, int control, int index) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (IsRingKind(c->kind)) {
     if (index < 0 || index >= static_cast<int>(c->ringItems.size())) return UIE_INDEX_OUT_OF_RANGE;
     c->index = index;
@@ -1176,9 +1054,9 @@ int PlotStripChart(int panel, int control, const void *values, int numPoints, in
                    int skip, int dataType) {
   if (!values || numPoints < 0 || start < 0 || skip < 0) return UIE_INVALID_TYPE;
   if (dataType != VAL_FLOAT && dataType != VAL_DOUBLE) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
   const int traces = std::max(1, c->numTraces);
   if (numPoints % traces != 0) return UIE_INVALID_TYPE;
@@ -1205,9 +1083,9 @@ int PlotStripChart(int panel, int control, const void *values, int numPoints, in
 }
 
 int ClearStripChart(int panel, int control) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
   for (auto &t : c->screen) t.clear();
   c->totalPoints = 0;
@@ -1216,9 +1094,9 @@ int ClearStripChart(int panel, int control) {
 }
 
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
   if (axis != VAL_LEFT_YAXIS) return UIE_INVALID_ATTRIBUTE;
   if (mode == VAL_MANUAL) {
@@ -1234,9 +1112,9 @@ int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, d
 }
 
 int InsertAxisItem(int panel, int control, int axis, int index, const char *label, double value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
   if (axis != VAL_XAXIS) return UIE_INVALID_ATTRIBUTE;
   const int count = static_cast<int>(c->xAxisItems.size());
@@ -1248,9 +1126,9 @@ int InsertAxisItem(int panel, int control, int axis, int index, const char *labe
 }
 
 int DeleteAxisItem(int panel, int control, int axis, int index, int count) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
   if (axis != VAL_XAXIS) return UIE_INVALID_ATTRIBUTE;
   const int size = static_cast<int>(c->xAxisItems.size());
@@ -1264,9 +1142,9 @@ int DeleteAxisItem(int panel, int control, int axis, int index, int count) {
 
 int GetNumAxisItems(int panel, int control, int axis, int *count) {
   if (!count) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
-  if (!c) return FindPanelLocked(panel) ? UIE_INVALID_CONTROL : UIE_INVALID_PANEL;
+  if (!c) return MissingControlLocked(panel);
   if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
   if (axis != VAL_XAXIS) return UIE_INVALID_ATTRIBUTE;
   *count = static_cast<int>(c->xAxisItems.size());
@@ -1274,15 +1152,6 @@ int GetNumAxisItems(int panel, int control, int axis, int *count) {
 }
 
 // ---- Menus ------------------------------------------------------------------------
-namespace {
-
-MenuBar *FindMenuBarLocked(int bar) {
-  auto it = M().menuBars.find(bar);
-  return it == M().menuBars.end() ? nullptr : it->second.get();
-}
-
-}  // namespace
-
 namespace {
 
 int NextMenuIdLocked(const MenuBar &bar) {
@@ -1297,7 +1166,7 @@ int NextMenuIdLocked(const MenuBar &bar) {
 }  // namespace
 
 int NewMenuBar(int panel) {
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (p->menuBar) return UIE_INVALID_MENU;
@@ -1319,7 +1188,7 @@ typename List::iterator FindById(List &list, int id) {
 }
 
 int NewMenu(int menuBar, const char *label, int beforeMenu) {
-  auto lock = Lock();
+  auto lock = LockModel();
   MenuBar *bar = FindMenuBarLocked(menuBar);
   if (!bar) return UIE_INVALID_MENU;
   Menu menu;
@@ -1335,7 +1204,7 @@ int NewMenu(int menuBar, const char *label, int beforeMenu) {
 
 int NewMenuItem(int menuBar, int menu, const char *label, int beforeItem, int shortcutKey,
                 MenuCallbackPtr callback, void *) {
-  auto lock = Lock();
+  auto lock = LockModel();
   MenuBar *bar = FindMenuBarLocked(menuBar);
   if (!bar) return UIE_INVALID_MENU;
   auto m = FindById(bar->menus, menu);
@@ -1354,7 +1223,7 @@ int NewMenuItem(int menuBar, int menu, const char *label, int beforeItem, int sh
 }
 
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
-  auto lock = Lock();
+  auto lock = LockModel();
   MenuBar *bar = FindMenuBarLocked(menuBar);
   if (!bar) return UIE_INVALID_MENU;
   if (attribute != ATTR_DIMMED && attribute != ATTR_CHECKED) return UIE_INVALID_ATTRIBUTE;
@@ -1386,7 +1255,7 @@ int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
 
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int *value) {
   if (!value) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   MenuBar *bar = FindMenuBarLocked(menuBar);
   if (!bar) return UIE_INVALID_MENU;
   if (attribute != ATTR_DIMMED && attribute != ATTR_CHECKED) return UIE_INVALID_ATTRIBUTE;
@@ -1412,7 +1281,7 @@ int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int *value) {
 
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, std::string *value) {
   if (!value) return UIE_INVALID_TYPE;
-  auto lock = Lock();
+  auto lock = LockModel();
   MenuBar *bar = FindMenuBarLocked(menuBar);
   if (!bar) return UIE_INVALID_MENU;
   if (attribute != ATTR_MENU_NAME && attribute != ATTR_CONSTANT_NAME) return UIE_INVALID_TYPE;
@@ -1434,7 +1303,7 @@ int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, std::string *v
 namespace ui {
 
 DirtySet TakeDirty() {
-  auto lock = Lock();
+  auto lock = LockModel();
   auto &m = M();
   DirtySet d;
   d.all = m.dirtyAll;
@@ -1455,7 +1324,7 @@ DirtySet TakeDirty() {
 }
 
 std::vector<int> ListPanels() {
-  auto lock = Lock();
+  auto lock = LockModel();
   std::vector<int> handles;
   for (auto &[h, p] : M().panels) handles.push_back(h);
   return handles;
@@ -1463,7 +1332,7 @@ std::vector<int> ListPanels() {
 
 bool CopyPanel(int panel, PanelSnapshot *out) {
   if (!out) return false;
-  auto lock = Lock();
+  auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return false;
   PanelSnapshot s;
@@ -1513,7 +1382,7 @@ bool CopyPanel(int panel, PanelSnapshot *out) {
 
 bool CopyControl(int panel, int control, ControlSnapshot *out) {
   if (!out) return false;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c) return false;
   ControlSnapshot s;
@@ -1579,7 +1448,7 @@ bool CopyControl(int panel, int control, ControlSnapshot *out) {
 
 bool TakeListChanges(int panel, int control, ListTake *out) {
   if (!out) return false;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c || c->kind != CTRL_LIST_BOX) return false;
   out->reset = c->listReset;
@@ -1596,7 +1465,7 @@ bool TakeListChanges(int panel, int control, ListTake *out) {
 
 bool CopyListItems(int panel, int control, int first, int count, std::vector<std::string> *out) {
   if (!out) return false;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c || c->kind != CTRL_LIST_BOX) return false;
   const int size = static_cast<int>(c->listItems.size());
@@ -1608,7 +1477,7 @@ bool CopyListItems(int panel, int control, int first, int count, std::vector<std
 
 bool TakeChartPoints(int panel, int control, ChartTake *out) {
   if (!out) return false;
-  auto lock = Lock();
+  auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c || c->kind != CTRL_STRIP_CHART) return false;
   out->reset = c->chartReset;
@@ -1626,70 +1495,7 @@ bool TakeChartPoints(int panel, int control, ChartTake *out) {
 
 }  // namespace ui
 
-// ---- Popups bookkeeping used by the event core ------------------------------------
 namespace ui::detail {
-
-void PushPopupLocked(int panel) {
-  auto &stack = M().popupStack;
-  stack.erase(std::remove(stack.begin(), stack.end(), panel), stack.end());
-  stack.push_back(panel);
-  M().popupsChanged = true;
-  MarkPanelLocked(panel);
-}
-
-int RemovePopupLocked(int panel) {
-  auto &stack = M().popupStack;
-  if (stack.empty()) return UIE_INVALID_PANEL;
-  if (panel == 0) panel = stack.back();
-  auto it = std::find(stack.begin(), stack.end(), panel);
-  if (it == stack.end()) return UIE_INVALID_PANEL;
-  stack.erase(it);
-  M().popupsChanged = true;
-  if (Panel *p = FindPanelLocked(panel)) {
-    p->visible = false;
-    MarkPanelLocked(panel);
-  }
-  return 0;
-}
-
-int TopPopupLocked() { return M().popupStack.empty() ? 0 : M().popupStack.back(); }
-
-void SetActivePanelLocked(int panel) { M().activePanel = panel; }
-
-const std::vector<std::pair<int, int>> &TimersLocked() { return M().timers; }
-
-std::vector<int> PanelHandlesLocked() {
-  std::vector<int> handles;
-  for (auto &[h, p] : M().panels) handles.push_back(h);
-  return handles;
-}
-
-MenuBar *MenuBarLocked(int handle) { return FindMenuBarLocked(handle); }
-
-void ResetModelLocked() {
-  auto &m = M();
-  m.panels.clear();
-  m.timers.clear();
-  m.menuBars.clear();
-  m.nextPanel = 1;
-  m.nextMenuBar = 1;
-  m.popupStack.clear();
-  m.activePanel = 0;
-  m.dirtyAll = true;
-  m.dirtyPanels.clear();
-  m.discardedPanels.clear();
-  m.dirtyControls.clear();
-  m.dirtyLists.clear();
-  m.dirtyCharts.clear();
-  m.popupsChanged = true;
-  m.ctrlCallbacks.clear();
-  m.panelCallbacks.clear();
-  m.menuCallbacks.clear();
-  m.resourceDir.clear();
-  std::lock_guard<std::mutex> lock(printErrorMutex);
-  lastPrintCode = 0;
-  lastPrintError.clear();
-}
 
 void SetLastPrintError(int code, const std::string &text) {
   std::lock_guard<std::mutex> lock(printErrorMutex);

@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "runtime/panels/model_internal.h"
+#include "runtime/panels/model_store.h"
 
 using nlohmann::json;
 using namespace ui::detail;

@@ -6,7 +6,7 @@
 
 #include "runtime/system/clock.h"
 #include "runtime/toolbox/toolbox.h"
-#include "runtime/panels/model_internal.h"
+#include "runtime/panels/model_store.h"
 
 using namespace ui::detail;
 

@@ -1,6 +1,9 @@
-// Inside of the panel model, shared by the model, the resource loader and the
-// toolbox drivers. Not for the program or the front ends (they use
-// userint.h and model_access.h).
+// The panel model's store: panels, controls, menu bars, what changed since
+// the front end last looked, the timers and the callback registry, all
+// guarded by one mutex. The one internal header of the model, shared by its
+// files (panels, controls, lists, strip chart, menus, snapshots), the event
+// core and the resource loader. Not for the program, the toolbox or the
+// front ends: they use userint.h, control_drivers.h and model_access.h.
 #pragma once
 
 #include <cstdint>
@@ -158,42 +161,90 @@ struct PanelBlueprint {
   std::unique_ptr<MenuBar> menuBar;     // handle 0 until installed
 };
 
-// The model's lock. Internal helpers named *Locked expect it held.
+// The model. Everything in it is guarded by ModelMutex(); functions named
+// *Locked expect that lock held.
+struct Model {
+  std::map<int, std::unique_ptr<Panel>> panels;
+  std::map<int, std::unique_ptr<MenuBar>> menuBars;
+  int nextPanel = 1;
+  int nextMenuBar = 1;
+  std::vector<int> popupStack;          // InstallPopup's modal panels, top-most last
+  int activePanel = 0;
+
+  // What changed since the front end's last TakeDirty.
+  bool dirtyAll = true;
+  std::set<int> dirtyPanels;
+  std::set<int> discardedPanels;
+  std::set<std::pair<int, int>> dirtyControls;
+  std::set<std::pair<int, int>> dirtyLists;
+  std::set<std::pair<int, int>> dirtyCharts;
+  bool popupsChanged = false;
+
+  // Every timer control of every loaded panel as (panel, control), in panel
+  // then creation order, so that the event core never scans every control.
+  std::vector<std::pair<int, int>> timers;
+
+  std::map<std::string, CtrlCallbackPtr> ctrlCallbacks;
+  std::map<std::string, CtrlCallbackPtr> panelCallbacks;
+  std::map<std::string, MenuCallbackPtr> menuCallbacks;
+  std::string resourceDir;             // SetResourceDir; empty for the default
+};
+Model &M();
 std::mutex &ModelMutex();
+inline std::unique_lock<std::mutex> LockModel() {
+  return std::unique_lock<std::mutex>(ModelMutex());
+}
+
 Panel *FindPanelLocked(int handle);
 Control *FindControlLocked(int panel, int control);
+MenuBar *FindMenuBarLocked(int bar);
+// The error for a control that is not there: no such panel, or no such
+// control on it.
+int MissingControlLocked(int panel);
+// Marks what the front end must redraw and wakes it.
 void MarkControlLocked(int panel, int control);
 void MarkPanelLocked(int panel);
-// Installs a built panel: gives it (and its menu bar) handles, starts its
-// timers, marks it dirty. Returns the handle.
-int InstallPanelLocked(PanelBlueprint &&blueprint, int parent);
+
+// Kinds of controls by the value they hold.
+inline bool IsNumericKind(int kind) {
+  return kind == CTRL_NUMERIC || kind == CTRL_NUMERIC_DISPLAY || kind == CTRL_KNOB ||
+         kind == CTRL_METER;
+}
+inline bool IsTextKind(int kind) {
+  return kind == CTRL_STRING || kind == CTRL_TEXT_MSG || kind == CTRL_PASSWORD;
+}
+inline bool IsBinaryKind(int kind) {
+  return kind == CTRL_LED || kind == CTRL_BINARY_SWITCH || kind == CTRL_CHECK_BOX;
+}
+inline bool IsRingKind(int kind) { return kind == CTRL_RING || kind == CTRL_PICTURE_RING; }
+// Controls whose value the program may set from outside any range: only
+// knobs and entries keep their values inside [min, max].
+inline bool CoercesRange(int kind) { return kind == CTRL_NUMERIC || kind == CTRL_KNOB; }
+
 // Defaults of a freshly made control of a kind (ctrl mode, size, colours).
 void ApplyKindDefaults(Control &c);
 // Width and height of a text in a font as the front end measures it (takes
 // no lock; call without the model lock held).
 void MeasureText(const std::string &text, const std::string &font, int *height, int *width);
+// A timer counts its ticks from `now`.
+void StartTimerLocked(Control &c, double now);
+
+// Installs a built panel: gives it (and its menu bar) handles, starts its
+// timers, marks it dirty. Returns the handle.
+int InstallPanelLocked(PanelBlueprint &&blueprint, int parent);
+// A strip chart's kept screen goes to the front end whole on its next take.
+void ResetChartScreenLocked(int panel, Control &c);
+
 // Registry lookups for the loader (nullptr when the name is unknown).
 CtrlCallbackPtr LookupCtrlCallback(const std::string &name);
 CtrlCallbackPtr LookupPanelCallback(const std::string &name);
 MenuCallbackPtr LookupMenuCallback(const std::string &name);
-// Popup stack of InstallPopup (modal panels), top-most last.
-void PushPopupLocked(int panel);
-int RemovePopupLocked(int panel);   // 0: the top-most
-int TopPopupLocked();
-void SetActivePanelLocked(int panel);
-std::vector<int> PanelHandlesLocked();
-// Every timer control of every loaded panel as (panel, control), in panel
-// then creation order; kept up to date as panels and controls come and go.
-const std::vector<std::pair<int, int>> &TimersLocked();
-MenuBar *MenuBarLocked(int handle);
+// Resource folder chosen with SetResourceDir, empty for the default.
+std::string ResourceDir();
+
 // Everything back to the start state (panels, bars, registry, dirty set).
 void ResetModelLocked();
 // The front end's reason for the last failed print (GetUILErrorString).
 void SetLastPrintError(int code, const std::string &text);
-// Drops the pending event queue and answers waiting popups (reset, uninstall).
-void ResetEventCoreLocked();
-
-// Resource folder chosen with SetResourceDir, empty for the default.
-std::string ResourceDir();
 
 }  // namespace ui::detail
