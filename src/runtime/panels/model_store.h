@@ -221,6 +221,16 @@ inline bool IsRingKind(int kind) { return kind == CTRL_RING || kind == CTRL_PICT
 // knobs and entries keep their values inside [min, max].
 inline bool CoercesRange(int kind) { return kind == CTRL_NUMERIC || kind == CTRL_KNOB; }
 
+// A value as a control of its kind keeps it: knobs and entries clamp it to
+// their range.
+double CoerceValue(const Control &c, double v);
+// Selects the ring item with this value: 0, or UIE_INDEX_OUT_OF_RANGE when
+// no item has it.
+int SelectRingValueLocked(Control &c, double v);
+// Sets a text control's text; a text message takes the size its text was
+// measured at (MeasureText, called without the lock).
+void SetTextAndSizeLocked(Control &c, const std::string &text, int h, int w);
+
 // Defaults of a freshly made control of a kind (ctrl mode, size, colours).
 void ApplyKindDefaults(Control &c);
 // Width and height of a text in a font as the front end measures it (takes

@@ -1,0 +1,158 @@
+// What the front ends draw from: the dirty set, and plain copies of panels
+// and controls taken under the lock (no pointer into the model leaves it).
+#include <algorithm>
+
+#include "runtime/panels/model_store.h"
+#include "runtime/system/numbers.h"
+
+using namespace ui::detail;
+
+namespace ui {
+
+DirtySet TakeDirty() {
+  auto lock = LockModel();
+  auto &m = M();
+  DirtySet d;
+  d.all = m.dirtyAll;
+  d.panels.assign(m.dirtyPanels.begin(), m.dirtyPanels.end());
+  d.discardedPanels.assign(m.discardedPanels.begin(), m.discardedPanels.end());
+  d.controls.assign(m.dirtyControls.begin(), m.dirtyControls.end());
+  d.listChanged.assign(m.dirtyLists.begin(), m.dirtyLists.end());
+  d.chartChanged.assign(m.dirtyCharts.begin(), m.dirtyCharts.end());
+  d.popupsChanged = m.popupsChanged;
+  m.dirtyAll = false;
+  m.dirtyPanels.clear();
+  m.discardedPanels.clear();
+  m.dirtyControls.clear();
+  m.dirtyLists.clear();
+  m.dirtyCharts.clear();
+  m.popupsChanged = false;
+  return d;
+}
+
+std::vector<int> ListPanels() {
+  auto lock = LockModel();
+  std::vector<int> handles;
+  for (auto &[h, p] : M().panels) handles.push_back(h);
+  return handles;
+}
+
+bool CopyPanel(int panel, PanelSnapshot *out) {
+  if (!out) return false;
+  auto lock = LockModel();
+  Panel *p = FindPanelLocked(panel);
+  if (!p) return false;
+  PanelSnapshot s;
+  s.handle = p->handle;
+  s.parent = p->parent;
+  s.resourceNumber = p->resourceNumber;
+  s.constantName = p->constantName;
+  s.title = p->title;
+  s.top = p->top;
+  s.left = p->left;
+  s.width = p->width;
+  s.height = p->height;
+  s.visible = p->visible;
+  s.dimmed = p->dimmed;
+  s.titlebarVisible = p->titlebarVisible;
+  s.sizable = p->sizable;
+  s.movable = p->movable;
+  s.backColor = p->backColor;
+  s.frameStyle = p->frameStyle;
+  s.closeCtrl = p->closeCtrl;
+  auto &stack = M().popupStack;
+  auto it = std::find(stack.begin(), stack.end(), panel);
+  s.modal = it != stack.end();
+  s.popupDepth = s.modal ? static_cast<int>(it - stack.begin()) + 1 : 0;
+  if (MenuBar *bar = FindMenuBarLocked(p->menuBar)) {
+    s.menuBar.handle = bar->handle;
+    s.menuBar.dimmed = bar->dimmed;
+    for (auto &menu : bar->menus) {
+      MenuSnapshot ms;
+      ms.id = menu.id;
+      ms.constantName = menu.constantName;
+      ms.label = menu.label;
+      ms.dimmed = menu.dimmed;
+      for (auto &item : menu.items)
+        ms.items.push_back(MenuItemSnapshot{item.id, item.constantName, item.label,
+                                            item.shortcutKey, item.dimmed, item.checked,
+                                            item.separator});
+      s.menuBar.menus.push_back(std::move(ms));
+    }
+  }
+  s.controls = p->order;
+  for (auto &[h, child] : M().panels)
+    if (child->parent == panel) s.children.push_back(h);
+  *out = std::move(s);
+  return true;
+}
+
+bool CopyControl(int panel, int control, ControlSnapshot *out) {
+  if (!out) return false;
+  auto lock = LockModel();
+  Control *c = FindControlLocked(panel, control);
+  if (!c) return false;
+  ControlSnapshot s;
+  s.panel = panel;
+  s.id = c->id;
+  s.kind = c->kind;
+  s.constantName = c->constantName;
+  s.label = c->label;
+  s.top = c->top;
+  s.left = c->left;
+  s.width = c->width;
+  s.height = c->height;
+  s.visible = c->visible;
+  s.dimmed = c->dimmed;
+  s.ctrlMode = c->ctrlMode;
+  s.inputBlocked = c->inputBlocked;
+  s.value = c->value;
+  // The text of a numeric control: with a point, as the wire and the files
+  // have it, whatever locale the front end switched the C library to.
+  if (IsNumericKind(c->kind)) s.text = FormatFixed(c->value, c->precision);
+  else if (IsRingKind(c->kind) && c->index >= 0) s.text = c->ringItems[c->index].label;
+  else s.text = c->text;
+  s.minValue = c->minValue;
+  s.maxValue = c->maxValue;
+  s.precision = c->precision;
+  s.textColor = c->textColor;
+  s.labelColor = c->labelColor;
+  s.buttonColor = c->buttonColor;
+  s.offColor = c->offColor;
+  s.textBgColor = c->textBgColor;
+  s.font = c->font;
+  s.shortcutKey = c->shortcutKey;
+  s.noEditText = c->noEditText;
+  for (auto &item : c->ringItems) s.ringItems.push_back(RingItemSnapshot{item.label, item.value});
+  s.index = c->index;
+  s.colorRamp = c->colorRamp;
+  s.rampHiColor = c->rampHiColor;
+  s.hasColorRamp = c->hasColorRamp;
+  s.interval = c->interval;
+  s.enabled = c->enabled;
+  s.mask = c->mask;
+  s.maxEntryLength = c->maxEntryLength;
+  s.frames = c->frames;
+  s.pictureFile = c->pictureFile;
+  s.isAnimation = c->isAnimation;
+  s.animationRunning = c->animationRunning;
+  s.frameInterval = c->frameInterval;
+  s.playOnce = c->playOnce;
+  s.animationStart = c->animationStart;
+  s.numTraces = c->numTraces;
+  s.traceColors = c->traceColors;
+  s.pointsPerScreen = c->pointsPerScreen;
+  s.xName = c->xName;
+  s.yName = c->yName;
+  s.xDivisions = c->xDivisions;
+  s.yDivisions = c->yDivisions;
+  s.yMin = c->yMin;
+  s.yMax = c->yMax;
+  s.yScaling = c->yScaling;
+  for (auto &item : c->xAxisItems) s.xAxisItems.push_back(RingItemSnapshot{item.label, item.value});
+  s.totalPoints = c->totalPoints;
+  *out = std::move(s);
+  return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,57 @@
+// Texts of the toolkit's error codes; a failed print keeps the front end's
+// own reason, which GetUILErrorString then gives.
+#include <mutex>
+#include <string>
+
+#include "runtime/panels/model_store.h"
+
+namespace {
+
+thread_local std::string errorTextBuffer;
+std::mutex printErrorMutex;
+int lastPrintCode = 0;
+std::string lastPrintError;
+
+}  // namespace
+
+const char *GetUILErrorString(int code) {
+  switch (code) {
+    case UIE_NO_ERROR: return "No error.";
+    case UIE_FILE_NOT_FOUND: return "File not found.";
+    case UIE_BAD_RESOURCE: return "The resource file is damaged or not in the expected format.";
+    case UIE_RESOURCE_NOT_FOUND: return "The panel was not found in the resource file.";
+    case UIE_CALLBACK_NOT_FOUND: return "A callback named in the resource file is not registered.";
+    case UIE_INVALID_PANEL: return "The panel handle is invalid.";
+    case UIE_INVALID_CONTROL: return "The control id is invalid.";
+    case UIE_INVALID_ATTRIBUTE: return "The attribute does not apply to this panel or control.";
+    case UIE_INVALID_TYPE: return "The value has the wrong type for this control or attribute.";
+    case UIE_INDEX_OUT_OF_RANGE: return "Index out of range.";
+    case UIE_INVALID_MENU: return "The menu bar or menu item is invalid.";
+    case UIE_NO_FRONT_END: return "No user interface is running.";
+    case UIE_PRINT_NO_PRINTER:
+    case UIE_PRINT_FAILED: {
+      std::lock_guard<std::mutex> lock(printErrorMutex);
+      if (code == lastPrintCode && !lastPrintError.empty()) {
+        errorTextBuffer = lastPrintError;
+        return errorTextBuffer.c_str();
+      }
+      return code == UIE_PRINT_NO_PRINTER ? "No default printer is available."
+                                          : "Printing failed.";
+    }
+    case UIE_FILE_READ: return "The file could not be read.";
+    case UIE_QUIT_REQUESTED: return "The user interface is quitting.";
+    case UIE_INPUT_REFUSED:
+      return "The control or panel takes no input now (dimmed, hidden or behind a modal popup).";
+    default: return "Unknown user interface error.";
+  }
+}
+
+namespace ui::detail {
+
+void SetLastPrintError(int code, const std::string &text) {
+  std::lock_guard<std::mutex> lock(printErrorMutex);
+  lastPrintCode = code;
+  lastPrintError = text;
+}
+
+}  // namespace ui::detail
