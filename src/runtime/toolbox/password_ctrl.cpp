@@ -3,87 +3,80 @@
 // model's input path like in any length-limited field.
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
+#include "runtime/panels/control_drivers.h"
+#include "runtime/panels/userint.h"
 #include "runtime/toolbox/toolbox.h"
-#include "runtime/panels/model_store.h"
 
-using namespace ui::detail;
+using ui::DriverAccess;
+using ui::DriverFields;
 
 namespace {
 
-int FindPassword(int panel, int control, Control **out) {
-  if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
-  Control *c = FindControlLocked(panel, control);
-  if (!c) return UIE_INVALID_CONTROL;
-  if (c->kind != CTRL_PASSWORD) return UIE_INVALID_TYPE;
-  *out = c;
-  return 0;
+// `edit` on a password field; any other control is the wrong type.
+int EditPassword(int panel, int control, DriverAccess access,
+                 const std::function<int(DriverFields &)> &edit) {
+  return ui::EditControlForDriver(panel, control, access, [&](DriverFields &c) {
+    return c.kind == CTRL_PASSWORD ? edit(c) : static_cast<int>(UIE_INVALID_TYPE);
+  });
 }
 
 }  // namespace
 
 int PasswordCtrl_ConvertFromString(int panel, int stringControl) {
-  std::lock_guard<std::mutex> lock(ModelMutex());
-  if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
-  Control *c = FindControlLocked(panel, stringControl);
-  if (!c) return UIE_INVALID_CONTROL;
-  if (c->kind != CTRL_STRING && c->kind != CTRL_PASSWORD) return UIE_INVALID_TYPE;
-  c->kind = CTRL_PASSWORD;
-  if (c->mask.empty()) c->mask = "*";
-  MarkControlLocked(panel, stringControl);
-  return stringControl;
+  const int r = ui::EditControlForDriver(panel, stringControl, DriverAccess::Change, [](DriverFields &c) {
+    if (c.kind != CTRL_STRING && c.kind != CTRL_PASSWORD) return static_cast<int>(UIE_INVALID_TYPE);
+    c.kind = CTRL_PASSWORD;
+    if (c.mask.empty()) c.mask = "*";
+    return 0;
+  });
+  return r < 0 ? r : stringControl;
 }
 
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value) {
-  std::lock_guard<std::mutex> lock(ModelMutex());
-  Control *c = nullptr;
-  if (int r = FindPassword(panel, control, &c); r < 0) return r;
-  if (attribute != ATTR_PASSWORD_MAX_LENGTH) return attribute == ATTR_PASSWORD_VALUE ||
-                                                    attribute == ATTR_PASSWORD_MASK_CHARACTER
-                                                ? UIE_INVALID_TYPE
-                                                : UIE_INVALID_ATTRIBUTE;
-  c->maxEntryLength = value < 0 ? -1 : value;
-  MarkControlLocked(panel, control);
-  return 0;
+  return EditPassword(panel, control, DriverAccess::Change, [&](DriverFields &c) {
+    if (attribute != ATTR_PASSWORD_MAX_LENGTH)
+      return attribute == ATTR_PASSWORD_VALUE || attribute == ATTR_PASSWORD_MASK_CHARACTER
+                 ? static_cast<int>(UIE_INVALID_TYPE)
+                 : static_cast<int>(UIE_INVALID_ATTRIBUTE);
+    c.maxEntryLength = value < 0 ? -1 : value;
+    return 0;
+  });
 }
 
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, const char *value) {
-  std::lock_guard<std::mutex> lock(ModelMutex());
-  Control *c = nullptr;
-  if (int r = FindPassword(panel, control, &c); r < 0) return r;
   const std::string text = value ? value : "";
-  if (attribute == ATTR_PASSWORD_VALUE) {
-    c->text = text;
-  } else if (attribute == ATTR_PASSWORD_MASK_CHARACTER) {
-    if (text.empty()) return UIE_INVALID_TYPE;
-    c->mask = text;
-  } else {
-    return attribute == ATTR_PASSWORD_MAX_LENGTH ? UIE_INVALID_TYPE : UIE_INVALID_ATTRIBUTE;
-  }
-  MarkControlLocked(panel, control);
-  return 0;
+  return EditPassword(panel, control, DriverAccess::Change, [&](DriverFields &c) {
+    if (attribute == ATTR_PASSWORD_VALUE) {
+      c.text = text;
+    } else if (attribute == ATTR_PASSWORD_MASK_CHARACTER) {
+      if (text.empty()) return static_cast<int>(UIE_INVALID_TYPE);
+      c.mask = text;
+    } else {
+      return attribute == ATTR_PASSWORD_MAX_LENGTH ? static_cast<int>(UIE_INVALID_TYPE)
+                                                   : static_cast<int>(UIE_INVALID_ATTRIBUTE);
+    }
+    return 0;
+  });
 }
 
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, int *value) {
   if (!value) return UIE_INVALID_TYPE;
-  std::lock_guard<std::mutex> lock(ModelMutex());
-  Control *c = nullptr;
-  if (int r = FindPassword(panel, control, &c); r < 0) return r;
-  if (attribute != ATTR_PASSWORD_MAX_LENGTH) return UIE_INVALID_TYPE;
-  *value = c->maxEntryLength;
-  return 0;
+  return EditPassword(panel, control, DriverAccess::Read, [&](DriverFields &c) {
+    if (attribute != ATTR_PASSWORD_MAX_LENGTH) return static_cast<int>(UIE_INVALID_TYPE);
+    *value = c.maxEntryLength;
+    return 0;
+  });
 }
 
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string *value) {
   if (!value) return UIE_INVALID_TYPE;
-  std::lock_guard<std::mutex> lock(ModelMutex());
-  Control *c = nullptr;
-  if (int r = FindPassword(panel, control, &c); r < 0) return r;
-  if (attribute == ATTR_PASSWORD_VALUE) *value = c->text;
-  else if (attribute == ATTR_PASSWORD_MASK_CHARACTER) *value = c->mask;
-  else return UIE_INVALID_TYPE;
-  return 0;
+  return EditPassword(panel, control, DriverAccess::Read, [&](DriverFields &c) {
+    if (attribute == ATTR_PASSWORD_VALUE) *value = c.text;
+    else if (attribute == ATTR_PASSWORD_MASK_CHARACTER) *value = c.mask;
+    else return static_cast<int>(UIE_INVALID_TYPE);
+    return 0;
+  });
 }
 
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, char *buffer, int bufferSize) {
