@@ -1,10 +1,13 @@
-// One control of a panel on screen: the widget for its kind, its label, and
-// the wiring of operator input back to the panel model.
+// One control of a panel on screen: the widget for its kind (made and kept
+// in step by the kind's adapter, control_kinds.h), its label, and its place.
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "runtime/panels/model_access.h"
 
@@ -15,6 +18,7 @@ namespace qtfe {
 
 class ListBoxWidget;
 class StripChartWidget;
+struct ControlKind;
 
 class ControlItem {
  public:
@@ -31,11 +35,20 @@ class ControlItem {
   QWidget *widget() const { return widget_; }
   int kind() const { return kind_; }
   const ui::ControlSnapshot &snapshot() const { return last_; }
+  int panel() const { return panel_; }
   int id() const { return id_; }
+  // True while the model's state is applied: what the widget reports then
+  // is no operator input and must not echo back to the model.
+  bool updating() const { return updating_; }
   ListBoxWidget *listBox() const;
   // Picture rings: the frame on screen now (-1 none).
   int shownFrame() const { return shownFrame_; }
   StripChartWidget *chart() const;
+
+  // Picture rings: the frame files to show, and whether they play (a frame
+  // every `frameInterval` seconds from the snapshot's start) or stand.
+  void loadFrames(const std::vector<std::string> &files);
+  void playAnimation(bool running, double frameInterval);
 
   // Where picture files (animation frames) are looked for, besides the
   // executable's folder and the current folder.
@@ -43,17 +56,17 @@ class ControlItem {
   static QString FindImage(const std::string &name);
 
  private:
-  void applyList();
-  void applyChart();
-  void showAnimationFrame();
+  void place(const ui::ControlSnapshot &s);
   void placeLabel(const ui::ControlSnapshot &s);
+  void showAnimationFrame();
 
   int panel_ = 0, id_ = 0, kind_ = 0;
+  const ControlKind &adapter_;
   bool labelLeft_ = false;
   QPointer<QWidget> widget_;
   QPointer<QLabel> label_;
   QPointer<QTimer> animationTimer_;
-  bool updating_ = false;   // set while the model's state is applied: no echo back
+  bool updating_ = false;
   ui::ControlSnapshot last_;
   std::vector<QPixmap> frames_;
   int shownFrame_ = -1;

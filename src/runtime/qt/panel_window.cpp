@@ -55,13 +55,6 @@ bool LabelGoesLeft(const ui::ControlSnapshot &c, const std::vector<ui::ControlSn
   }
   return false;
 }
-
-QString menuText(const std::string &label) {
-  QString t = toQ(label);
-  t.replace(QLatin1String("&"), QLatin1String("&&"));
-  t.replace(QLatin1String("__"), QLatin1String("&"));
-  return t;
-}
 }  // namespace
 
 PanelWindow::PanelWindow(int handle, QWidget *parentCanvas)
@@ -231,7 +224,7 @@ void PanelWindow::applyMenuBar(const ui::MenuBarSnapshot &bar) {
     menuBar_->clear();
     menuActions_.clear();
     for (const auto &menu : bar.menus) {
-      QMenu *m = menuBar_->addMenu(menuText(menu.label));
+      QMenu *m = menuBar_->addMenu(MnemonicText(menu.label));
       m->setObjectName(toQ(menu.constantName));
       menuActions_[menu.id] = m->menuAction();
       for (const auto &item : menu.items) {
@@ -239,7 +232,7 @@ void PanelWindow::applyMenuBar(const ui::MenuBarSnapshot &bar) {
           m->addSeparator();
           continue;
         }
-        QAction *a = m->addAction(menuText(item.label));
+        QAction *a = m->addAction(MnemonicText(item.label));
         a->setObjectName(toQ(item.constantName));
         const int itemId = item.id;
         connect(a, &QAction::triggered, this,
@@ -251,14 +244,14 @@ void PanelWindow::applyMenuBar(const ui::MenuBarSnapshot &bar) {
   }
   for (const auto &menu : bar.menus) {
     if (QAction *a = menuActions_[menu.id]) {
-      a->setText(menuText(menu.label));
+      a->setText(MnemonicText(menu.label));
       a->setEnabled(!menu.dimmed);
     }
     for (const auto &item : menu.items) {
       if (item.separator) continue;
       QAction *a = menuActions_[item.id];
       if (!a) continue;
-      a->setText(menuText(item.label));
+      a->setText(MnemonicText(item.label));
       a->setEnabled(!item.dimmed && !menu.dimmed && !bar.dimmed);
       a->setCheckable(item.checked);
       a->setChecked(item.checked);

@@ -11,6 +11,13 @@ QString toQ(const std::string &s) {
 
 std::string fromQ(const QString &s) { return s.toUtf8().toStdString(); }
 
+QString MnemonicText(const std::string &label) {
+  QString t = toQ(label);
+  t.replace(QLatin1String("&"), QLatin1String("&&"));
+  t.replace(QLatin1String("__"), QLatin1String("&"));
+  return t;
+}
+
 QFont fontFor(const std::string &name) {
   QFont font = QApplication::font();
   if (name.empty() || name.find("MetaFont") != std::string::npos) return font;

@@ -23,6 +23,10 @@ inline QColor toColor(int rgb) {
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+// A button or menu label as Qt shows it: the toolkit marks the mnemonic
+// with a double underscore ("__Quit"), Qt with "&", so a plain "&" doubles.
+QString MnemonicText(const std::string &label);
+
 // A font name as the resources give it. The toolkit's meta fonts
 // ("NIAppMetaFont", "NIDialogMetaFont", ...) stand for the desktop's
 // application font; any other name is taken as a family name.
