@@ -55,6 +55,17 @@ bool LabelGoesLeft(const ui::ControlSnapshot &c, const std::vector<ui::ControlSn
   }
   return false;
 }
+// The frame a panel draws itself (one without the desktop's title bar).
+int FrameStyleFor(int frameStyle) {
+  switch (frameStyle) {
+    case VAL_RAISED_FRAME: return QFrame::Panel | QFrame::Raised;
+    case VAL_SUNKEN_FRAME: return QFrame::Panel | QFrame::Sunken;
+    case VAL_RIDGE_FRAME: return QFrame::Box | QFrame::Raised;
+    case VAL_STEP_FRAME: return QFrame::WinPanel | QFrame::Raised;
+    case VAL_HIDDEN_FRAME: return QFrame::NoFrame;
+    default: return QFrame::Box | QFrame::Plain;
+  }
+}
 }  // namespace
 
 PanelWindow::PanelWindow(int handle, QWidget *parentCanvas)
@@ -95,7 +106,24 @@ void PanelWindow::apply(const ui::PanelSnapshot &s) {
   pal.setColor(QPalette::Window, toColor(s.backColor));
   canvas_->setPalette(pal);
 
-  // Controls: create the new ones in drawing order, drop the ones gone.
+  const bool controlsAdded = syncControls(s);
+  // A panel without a title bar (a child panel, the intro, a banner) shows
+  // its own frame; a window with a title bar has the desktop's.
+  setFrameStyle(child_ || !s.titlebarVisible ? FrameStyleFor(s.frameStyle) : int(QFrame::NoFrame));
+  if (child_) {
+    setPalette(pal);
+    applyChild(s);
+  } else {
+    const int m = frameWidth();
+    layout()->setContentsMargins(m, m, m, m);
+    applyWindow(s, first);
+  }
+  if (controlsAdded || first) rebuildShortcuts();
+  last_ = s;
+}
+
+bool PanelWindow::syncControls(const ui::PanelSnapshot &s) {
+  // Create the new ones in drawing order, drop the ones gone.
   for (auto it = controls_.begin(); it != controls_.end();) {
     if (std::find(s.controls.begin(), s.controls.end(), it->first) == s.controls.end())
       it = controls_.erase(it);
@@ -117,75 +145,58 @@ void PanelWindow::apply(const ui::PanelSnapshot &s) {
     controls_[id] = std::make_unique<ControlItem>(canvas_, *it, LabelGoesLeft(*it, all, font()));
     controlsAdded = true;
   }
+  return controlsAdded;
+}
 
+void PanelWindow::applyChild(const ui::PanelSnapshot &s) {
   const int width = std::max(1, s.width), height = std::max(1, s.height);
-  // A panel without a title bar (a child panel, the intro, a banner) shows
-  // its own frame; a window with a title bar has the desktop's.
-  int frame = QFrame::NoFrame;
-  if (child_ || !s.titlebarVisible) {
-    switch (s.frameStyle) {
-      case VAL_RAISED_FRAME: frame = QFrame::Panel | QFrame::Raised; break;
-      case VAL_SUNKEN_FRAME: frame = QFrame::Panel | QFrame::Sunken; break;
-      case VAL_RIDGE_FRAME: frame = QFrame::Box | QFrame::Raised; break;
-      case VAL_STEP_FRAME: frame = QFrame::WinPanel | QFrame::Raised; break;
-      case VAL_HIDDEN_FRAME: frame = QFrame::NoFrame; break;
-      default: frame = QFrame::Box | QFrame::Plain; break;
-    }
+  int top = s.top, left = s.left;
+  QWidget *parentCanvas = parentWidget();
+  if (top == VAL_AUTO_CENTER) top = (parentCanvas->height() - height) / 2;
+  if (left == VAL_AUTO_CENTER) left = (parentCanvas->width() - width) / 2;
+  setGeometry(left, top, width, height);
+  setEnabled(!s.dimmed);
+  setVisible(s.visible);
+  if (s.visible) raise();
+}
+
+void PanelWindow::applyWindow(const ui::PanelSnapshot &s, bool first) {
+  const int width = std::max(1, s.width), height = std::max(1, s.height);
+  applyMenuBar(s.menuBar);
+  canvas_->setFixedSize(width, height);
+  setWindowFlag(Qt::FramelessWindowHint, !s.titlebarVisible);
+  const Qt::WindowModality modality = s.modal ? Qt::ApplicationModal : Qt::NonModal;
+  if (windowModality() != modality) {
+    const bool wasVisible = isVisible();
+    if (wasVisible) hide();   // modality changes only take effect on show
+    setWindowModality(modality);
   }
-  setFrameStyle(frame);
-  if (!child_) {
-    const int m = frameWidth();
-    layout()->setContentsMargins(m, m, m, m);
+  canvas_->setEnabled(!s.dimmed);
+  if (first || s.top != last_.top || s.left != last_.left) {
+    QPoint at(s.left, s.top);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1280, 1024);
+    if (s.left == VAL_AUTO_CENTER) at.setX(screen.x() + (screen.width() - width) / 2);
+    if (s.top == VAL_AUTO_CENTER) at.setY(screen.y() + (screen.height() - height) / 2);
+    move(at);
   }
-  if (child_) {
-    setPalette(pal);
-    int top = s.top, left = s.left;
-    QWidget *parentCanvas = parentWidget();
-    if (top == VAL_AUTO_CENTER) top = (parentCanvas->height() - height) / 2;
-    if (left == VAL_AUTO_CENTER) left = (parentCanvas->width() - width) / 2;
-    setGeometry(left, top, width, height);
-    setEnabled(!s.dimmed);
-    setVisible(s.visible);
-    if (s.visible) raise();
+  layout()->activate();
+  const QSize size = sizeHint();
+  if (s.sizable) {
+    setMinimumSize(size);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
-    applyMenuBar(s.menuBar);
-    canvas_->setFixedSize(width, height);
-    setWindowFlag(Qt::FramelessWindowHint, !s.titlebarVisible);
-    const Qt::WindowModality modality = s.modal ? Qt::ApplicationModal : Qt::NonModal;
-    if (windowModality() != modality) {
-      const bool wasVisible = isVisible();
-      if (wasVisible) hide();   // modality changes only take effect on show
-      setWindowModality(modality);
-    }
-    canvas_->setEnabled(!s.dimmed);
-    if (first || s.top != last_.top || s.left != last_.left) {
-      QPoint at(s.left, s.top);
-      const QRect screen = QGuiApplication::primaryScreen()
-                               ? QGuiApplication::primaryScreen()->availableGeometry()
-                               : QRect(0, 0, 1280, 1024);
-      if (s.left == VAL_AUTO_CENTER) at.setX(screen.x() + (screen.width() - width) / 2);
-      if (s.top == VAL_AUTO_CENTER) at.setY(screen.y() + (screen.height() - height) / 2);
-      move(at);
-    }
-    layout()->activate();
-    const QSize size = sizeHint();
-    if (s.sizable) {
-      setMinimumSize(size);
-      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-      setFixedSize(size);
-    }
-    resize(size);
-    if (s.visible && !isVisible()) {
-      show();
-      raise();
-      activateWindow();
-    } else if (!s.visible && isVisible()) {
-      hide();
-    }
+    setFixedSize(size);
   }
-  if (controlsAdded || first) rebuildShortcuts();
-  last_ = s;
+  resize(size);
+  if (s.visible && !isVisible()) {
+    show();
+    raise();
+    activateWindow();
+  } else if (!s.visible && isVisible()) {
+    hide();
+  }
 }
 
 void PanelWindow::applyControl(int id) {

@@ -42,6 +42,11 @@ class PanelWindow : public QFrame {
   void moveEvent(QMoveEvent *event) override;
 
  private:
+  // Creates the controls new in the snapshot and drops those gone; true
+  // when any was created.
+  bool syncControls(const ui::PanelSnapshot &s);
+  void applyChild(const ui::PanelSnapshot &s);
+  void applyWindow(const ui::PanelSnapshot &s, bool first);
   void applyMenuBar(const ui::MenuBarSnapshot &bar);
   void rebuildShortcuts();
 
