@@ -116,14 +116,31 @@ QRectF StripChartWidget::plotArea() const {
 void StripChartWidget::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const QRectF area = plotArea();
-  const long long first = firstVisiblePoint();
-  const double xScale = area.width() / (pointsPerScreen_ - 1);
-  const double yScale = area.height() / (yMax_ - yMin_);
   const QFontMetrics fm(font());
-
   p.fillRect(area, plotBg_);
+  drawGrid(p, area, fm);
+  drawXLabels(p, area, fm);
+  p.setPen(text_);
+  if (!xName_.isEmpty())
+    p.drawText(QRectF(area.left(), height() - fm.height() - 1, area.width(), fm.height()),
+               Qt::AlignHCenter | Qt::AlignBottom, xName_);
+  if (!yName_.isEmpty()) {
+    p.save();
+    p.translate(2, area.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignCenter, yName_);
+    p.restore();
+  }
+  // Traces: one polyline each, clipped to the plot area.
+  p.setClipRect(area);
+  for (const auto &trace : traces_) drawTrace(p, area, trace);
+  p.setClipping(false);
+  p.setPen(QPen(text_.isValid() ? grid_.lighter(180) : Qt::gray, 1));
+  p.drawRect(area);
+}
 
-  // Grid: X divisions split the screen evenly; Y divisions carry the labels.
+void StripChartWidget::drawGrid(QPainter &p, const QRectF &area, const QFontMetrics &fm) {
+  // X divisions split the screen evenly; Y divisions carry the labels.
   p.setPen(QPen(grid_, 0, Qt::DotLine));
   for (int i = 1; i < xDivisions_; ++i) {
     const double x = area.left() + area.width() * i / xDivisions_;
@@ -134,7 +151,6 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
     const double y = area.bottom() - area.height() * i / yDivisions_;
     p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
   }
-
   p.setPen(text_);
   for (int i = 0; i <= yDivisions_; ++i) {
     const double y = area.bottom() - area.height() * i / yDivisions_;
@@ -142,8 +158,12 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
     p.drawText(QRectF(0, y - fm.height() / 2.0, area.left() - 4, fm.height()),
                Qt::AlignRight | Qt::AlignVCenter, label);
   }
+}
 
+void StripChartWidget::drawXLabels(QPainter &p, const QRectF &area, const QFontMetrics &fm) {
   // X labels at their point numbers within the visible window.
+  const long long first = firstVisiblePoint();
+  const double xScale = area.width() / (pointsPerScreen_ - 1);
   const double last = static_cast<double>(first + pointsPerScreen_ - 1);
   auto it = std::lower_bound(xLabels_.begin(), xLabels_.end(), static_cast<double>(first),
                              [](const auto &item, double v) { return item.first < v; });
@@ -159,68 +179,52 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
                it->second);
     lastRight = x + w / 2;
   }
+}
 
-  p.setPen(text_);
-  if (!xName_.isEmpty())
-    p.drawText(QRectF(area.left(), height() - fm.height() - 1, area.width(), fm.height()),
-               Qt::AlignHCenter | Qt::AlignBottom, xName_);
-  if (!yName_.isEmpty()) {
-    p.save();
-    p.translate(2, area.center().y());
-    p.rotate(-90);
-    p.drawText(QRectF(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignCenter, yName_);
-    p.restore();
-  }
-
-  // Traces: one polyline each, clipped to the plot area.
-  p.setClipRect(area);
-  for (const auto &trace : traces_) {
-    const size_t visible = static_cast<size_t>(std::min<long long>(total_, pointsPerScreen_));
-    const size_t n = std::min(visible, trace.values.size());
-    if (n == 0) continue;
-    const float *v = trace.values.data() + (trace.values.size() - n);
-    const double bottom = area.bottom();
-    const double left = area.left();
-    auto yOf = [&](float value) { return bottom - (static_cast<double>(value) - yMin_) * yScale; };
-    const int columns = static_cast<int>(area.width());
-    if (n > static_cast<size_t>(2 * columns)) {
-      // More points than pixels (an hour on one screen): per pixel column
-      // draw the lowest and the highest value, which looks the same as every
-      // point and costs a fraction.
-      scratch_.resize(2 * columns + 2);
-      QPointF *pts = scratch_.data();
-      int m = 0;
-      size_t i = 0;
-      for (int col = 0; col <= columns && i < n; ++col) {
-        float lo = v[i], hi = v[i];
-        const size_t start = i;
-        while (i < n && static_cast<int>(static_cast<double>(i) * xScale) <= col) {
-          lo = std::min(lo, v[i]);
-          hi = std::max(hi, v[i]);
-          ++i;
-        }
-        const double x = left + col;
-        // Keep the direction of travel so the line joins its neighbours.
-        const bool up = v[start] <= v[i - 1];
-        pts[m++] = QPointF(x, yOf(up ? lo : hi));
-        pts[m++] = QPointF(x, yOf(up ? hi : lo));
-      }
-      p.setPen(QPen(trace.color, 1));
-      p.drawPolyline(pts, m);
-      continue;
-    }
-    scratch_.resize(static_cast<qsizetype>(n));
+void StripChartWidget::drawTrace(QPainter &p, const QRectF &area, const Trace &trace) {
+  const size_t visible = static_cast<size_t>(std::min<long long>(total_, pointsPerScreen_));
+  const size_t n = std::min(visible, trace.values.size());
+  if (n == 0) return;
+  const float *v = trace.values.data() + (trace.values.size() - n);
+  const double xScale = area.width() / (pointsPerScreen_ - 1);
+  const double yScale = area.height() / (yMax_ - yMin_);
+  const double bottom = area.bottom();
+  const double left = area.left();
+  auto yOf = [&](float value) { return bottom - (static_cast<double>(value) - yMin_) * yScale; };
+  const int columns = static_cast<int>(area.width());
+  p.setPen(QPen(trace.color, 1));
+  if (n > static_cast<size_t>(2 * columns)) {
+    // More points than pixels (an hour on one screen): per pixel column
+    // draw the lowest and the highest value, which looks the same as every
+    // point and costs a fraction.
+    scratch_.resize(2 * columns + 2);
     QPointF *pts = scratch_.data();
-    for (size_t i = 0; i < n; ++i) pts[i] = QPointF(left + static_cast<double>(i) * xScale, yOf(v[i]));
-    p.setPen(QPen(trace.color, 1));
-    if (n == 1)
-      p.drawPoint(pts[0]);
-    else
-      p.drawPolyline(pts, static_cast<int>(n));
+    int m = 0;
+    size_t i = 0;
+    for (int col = 0; col <= columns && i < n; ++col) {
+      float lo = v[i], hi = v[i];
+      const size_t start = i;
+      while (i < n && static_cast<int>(static_cast<double>(i) * xScale) <= col) {
+        lo = std::min(lo, v[i]);
+        hi = std::max(hi, v[i]);
+        ++i;
+      }
+      const double x = left + col;
+      // Keep the direction of travel so the line joins its neighbours.
+      const bool up = v[start] <= v[i - 1];
+      pts[m++] = QPointF(x, yOf(up ? lo : hi));
+      pts[m++] = QPointF(x, yOf(up ? hi : lo));
+    }
+    p.drawPolyline(pts, m);
+    return;
   }
-  p.setClipping(false);
-  p.setPen(QPen(text_.isValid() ? grid_.lighter(180) : Qt::gray, 1));
-  p.drawRect(area);
+  scratch_.resize(static_cast<qsizetype>(n));
+  QPointF *pts = scratch_.data();
+  for (size_t i = 0; i < n; ++i) pts[i] = QPointF(left + static_cast<double>(i) * xScale, yOf(v[i]));
+  if (n == 1)
+    p.drawPoint(pts[0]);
+  else
+    p.drawPolyline(pts, static_cast<int>(n));
 }
 
 }  // namespace qtfe

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+class QFontMetrics;
+class QPainter;
+
 namespace qtfe {
 
 class StripChartWidget : public QWidget {
@@ -52,6 +55,9 @@ class StripChartWidget : public QWidget {
     std::vector<float> values;   // the newest points, oldest first
     QColor color;
   };
+  void drawGrid(QPainter &p, const QRectF &area, const QFontMetrics &fm);
+  void drawXLabels(QPainter &p, const QRectF &area, const QFontMetrics &fm);
+  void drawTrace(QPainter &p, const QRectF &area, const Trace &trace);
   std::vector<Trace> traces_;
   long long total_ = 0;          // points plotted since the last clear
   int pointsPerScreen_ = 100;
