@@ -101,9 +101,6 @@ int SetCtrlNumberAttr(int panel, int control, int attribute, double v) {
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
   return SetCtrlNumberAttr(panel, control, attribute, value);
 }
-int SetCtrlAttribute(int panel, int control, int attribute, unsigned value) {
-  return SetCtrlNumberAttr(panel, control, attribute, value);
-}
 int SetCtrlAttribute(int panel, int control, int attribute, double value) {
   return SetCtrlNumberAttr(panel, control, attribute, value);
 }

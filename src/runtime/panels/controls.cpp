@@ -1,5 +1,5 @@
-// Controls: made and discarded at run time, their values (numbers, texts,
-// ring items), input mode, position and colour ramp.
+// Controls: made at run time, their values (numbers, texts, ring items),
+// input mode, position, text size and colour ramp.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -113,21 +113,6 @@ int NewCtrl(int panel, int controlStyle, const char *label, int top, int left) {
   MarkPanelLocked(panel);
   MarkControlLocked(panel, id);
   return id;
-}
-
-int DiscardCtrl(int panel, int control) {
-  auto lock = LockModel();
-  Panel *p = FindPanelLocked(panel);
-  if (!p) return UIE_INVALID_PANEL;
-  if (!p->controls.erase(control)) return UIE_INVALID_CONTROL;
-  p->order.erase(std::remove(p->order.begin(), p->order.end(), control), p->order.end());
-  auto &timers = M().timers;
-  timers.erase(std::remove(timers.begin(), timers.end(), std::make_pair(panel, control)), timers.end());
-  M().dirtyControls.erase({panel, control});
-  M().dirtyLists.erase({panel, control});
-  M().dirtyCharts.erase({panel, control});
-  MarkPanelLocked(panel);
-  return 0;
 }
 
 int SetCtrlVal(int panel, int control, int value) { return SetNumber(panel, control, value); }

@@ -236,9 +236,6 @@ int UserClosePanel(int panel);
 int UserSetPanelGeometry(int panel, int top, int left, int height, int width);
 // The window that has the focus now (GetActivePanel answers it).
 void UserSetActivePanel(int panel);
-// True when operator input may reach the panel: it exists, is not dimmed,
-// and no modal popup of another panel is installed above it.
-bool PanelTakesInput(int panel);
 
 // ---- Event core (user-interface thread) ----------------------------------------------
 // Times are on the installed clock (rt::CurrentClock().now(), seconds).

@@ -92,11 +92,6 @@ void SendValueEvents(int panel, int control) {
 
 namespace ui {
 
-bool PanelTakesInput(int panel) {
-  auto lock = LockModel();
-  return PanelTakesInputLocked(panel);
-}
-
 int UserCommit(int panel, int control) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
   {

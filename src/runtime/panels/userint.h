@@ -197,7 +197,6 @@ int GetActivePanel();                 // the panel that has the input focus, 0 n
 
 // ---- Controls -----------------------------------------------------------------
 int NewCtrl(int panel, int controlStyle, const char *label, int top, int left);
-int DiscardCtrl(int panel, int control);
 
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, unsigned value);
@@ -215,7 +214,6 @@ int GetCtrlVal(int panel, int control, std::string *value);
 int GetCtrlVal(int panel, int control, char *buffer, int bufferSize);
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
-int SetCtrlAttribute(int panel, int control, int attribute, unsigned value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char *value);
 int SetCtrlAttribute(int panel, int control, int attribute, CtrlCallbackPtr value);

@@ -13,7 +13,6 @@
 #include "runtime/qt/gauge_widgets.h"
 #include "runtime/qt/list_box_widget.h"
 #include "runtime/qt/qt_text.h"
-#include "runtime/qt/strip_chart_widget.h"
 #include "runtime/system/clock.h"
 
 namespace qtfe {
@@ -88,9 +87,6 @@ ControlItem::~ControlItem() {
 }
 
 ListBoxWidget *ControlItem::listBox() const { return qobject_cast<ListBoxWidget *>(widget_.data()); }
-StripChartWidget *ControlItem::chart() const {
-  return qobject_cast<StripChartWidget *>(widget_.data());
-}
 
 void ControlItem::placeLabel(const ui::ControlSnapshot &s) {
   if (!label_) return;

@@ -17,7 +17,6 @@ class QTimer;
 namespace qtfe {
 
 class ListBoxWidget;
-class StripChartWidget;
 struct ControlKind;
 
 class ControlItem {
@@ -43,7 +42,6 @@ class ControlItem {
   ListBoxWidget *listBox() const;
   // Picture rings: the frame on screen now (-1 none).
   int shownFrame() const { return shownFrame_; }
-  StripChartWidget *chart() const;
 
   // Picture rings: the frame files to show, and whether they play (a frame
   // every `frameInterval` seconds from the snapshot's start) or stand.

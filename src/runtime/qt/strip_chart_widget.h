@@ -25,7 +25,6 @@ class StripChartWidget : public QWidget {
   int traceCount() const { return static_cast<int>(traces_.size()); }
   void setTraceColor(int trace, const QColor &color);
   void setPointsPerScreen(int points);
-  int pointsPerScreen() const { return pointsPerScreen_; }
   // values: one value per trace per point, dealt out to the traces in turn.
   // totalAfter (when not negative) is the number of points plotted since the
   // last clear including these: the model keeps only the last screen.

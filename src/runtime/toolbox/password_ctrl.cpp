@@ -44,22 +44,6 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value) 
   });
 }
 
-int PasswordCtrl_SetAttribute(int panel, int control, int attribute, const char *value) {
-  const std::string text = value ? value : "";
-  return EditPassword(panel, control, DriverAccess::Change, [&](DriverFields &c) {
-    if (attribute == ATTR_PASSWORD_VALUE) {
-      c.text = text;
-    } else if (attribute == ATTR_PASSWORD_MASK_CHARACTER) {
-      if (text.empty()) return static_cast<int>(UIE_INVALID_TYPE);
-      c.mask = text;
-    } else {
-      return attribute == ATTR_PASSWORD_MAX_LENGTH ? static_cast<int>(UIE_INVALID_TYPE)
-                                                   : static_cast<int>(UIE_INVALID_ATTRIBUTE);
-    }
-    return 0;
-  });
-}
-
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, int *value) {
   if (!value) return UIE_INVALID_TYPE;
   return EditPassword(panel, control, DriverAccess::Read, [&](DriverFields &c) {

@@ -38,7 +38,6 @@ int AnimateCtrl_GetAttribute(int panel, int control, int attribute, int *value);
 // Returns the control id, or a negative UIE_* code.
 int PasswordCtrl_ConvertFromString(int panel, int stringControl);
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value);
-int PasswordCtrl_SetAttribute(int panel, int control, int attribute, const char *value);
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, int *value);
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string *value);
 // Copies at most bufferSize - 1 characters and a terminating zero.
