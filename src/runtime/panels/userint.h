@@ -1,7 +1,7 @@
 // The panel toolkit the program is written against: panels by handle,
 // controls by id, values and attributes, menus, list boxes, the strip chart,
-// popups and the event loop. Implemented by our own panel model
-// (panel_model.cpp); drawn by a front end (runtime/qt or runtime/headless).
+// popups and the event loop. Implemented by our own panel model (the files
+// of runtime/panels); drawn by a front end (runtime/qt or runtime/headless).
 //
 // Threads: any thread may call these functions. One lock guards the model;
 // setters never wait for the user-interface thread. Callbacks run only on the
