@@ -20,49 +20,25 @@
 
 namespace ui::detail {
 
-struct RingItem {
-  std::string label;
-  double value = 0;
-};
+// A ring's item and a strip chart's X axis label (at point number `value`).
+using RingItem = RingItemSnapshot;
 
-struct AxisItem {
-  double value = 0;
-  std::string label;
-};
-
-struct Control {
-  int id = 0;
-  int kind = 0;
-  std::string constantName;
-  std::string label;
-  int top = 0, left = 0, width = 0, height = 0;
-  bool visible = true;
-  bool dimmed = false;
-  int ctrlMode = VAL_HOT;
-  bool inputBlocked = false;
-
-  double value = 0;
-  std::string text;
-  double minValue = 0, maxValue = 100;
-  int precision = 0;
-
-  int textColor = VAL_BLACK;
-  int labelColor = VAL_BLACK;
-  int buttonColor = VAL_GRAY;
-  int offColor = VAL_GRAY;
-  int textBgColor = VAL_WHITE;
-  std::string font;
-  int shortcutKey = 0;
-  bool noEditText = false;
-  int maxEntryLength = -1;
+// A control: everything a front end is shown of it (the fields of
+// ControlSnapshot, so that a snapshot is a plain copy) and what only the
+// model keeps. `text` holds a text control's value; a snapshot gives numeric
+// kinds and rings the text they show instead.
+struct Control : ControlSnapshot {
+  Control() {
+    pointsPerScreen = 100;
+    xDivisions = 10;
+    yDivisions = 5;
+    yMax = 100;
+  }
 
   CtrlCallbackPtr callback = nullptr;
   void *callbackData = nullptr;
   std::string callbackName;
   int running = 0;                 // callback invocations in progress (timers are not re-entered)
-
-  std::vector<RingItem> ringItems;
-  int index = -1;
 
   // list box: labels plus the journal for the front end
   std::deque<std::string> listItems;
@@ -70,39 +46,15 @@ struct Control {
   std::size_t journalWeight = 0;   // labels held in the journal
   bool listReset = true;
 
-  std::vector<ColorMapEntry> colorRamp;
-  int rampHiColor = 0;
-  bool hasColorRamp = false;
-
-  double interval = 0;
-  bool enabled = false;
-  double nextDue = 0;              // timers: next tick on the installed clock
+  // timers
+  double nextDue = 0;              // next tick on the installed clock
   double timerAnchor = 0;          // when the timer was started
   std::int64_t timerTicks = 0;     // ticks since the anchor (nextDue = anchor + (ticks+1)*interval)
 
-  std::string mask;
-
-  std::vector<std::string> frames;
-  std::string pictureFile;
-  bool isAnimation = false;
-  bool animationRunning = false;
-  double frameInterval = 0.1;
-  bool playOnce = false;
-  double animationStart = 0;
-
   // strip chart
-  int numTraces = 0;
-  std::vector<int> traceColors;
-  int pointsPerScreen = 100;
-  std::string xName, yName;
-  int xDivisions = 10, yDivisions = 5;
-  double yMin = 0, yMax = 100;
-  int yScaling = VAL_MANUAL;
-  std::vector<AxisItem> xAxisItems;
   std::vector<std::deque<float>> screen;     // last pointsPerScreen points per trace
   std::vector<std::vector<float>> fresh;     // appended since the front end's last take
   bool chartReset = true;
-  std::int64_t totalPoints = 0;
 };
 
 struct MenuItem {

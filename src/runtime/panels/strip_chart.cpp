@@ -93,7 +93,7 @@ int InsertAxisItem(int panel, int control, int axis, int index, const char *labe
   const int count = static_cast<int>(c->xAxisItems.size());
   if (index == -1) index = count;
   if (index < 0 || index > count) return UIE_INDEX_OUT_OF_RANGE;
-  c->xAxisItems.insert(c->xAxisItems.begin() + index, AxisItem{value, label ? label : ""});
+  c->xAxisItems.insert(c->xAxisItems.begin() + index, RingItem{label ? label : "", value});
   MarkControlLocked(panel, control);
   return 0;
 }
