@@ -16,14 +16,19 @@ bool IsChartAttribute(int a) {
          a == ATTR_YMAX || a == ATTR_YSCALING;
 }
 
+// Strip chart and timer attributes belong to their kinds only.
+bool AttributeApplies(const Control &c, int attribute) {
+  if (IsChartAttribute(attribute) && c.kind != CTRL_STRIP_CHART) return false;
+  if ((attribute == ATTR_INTERVAL || attribute == ATTR_ENABLED) && c.kind != CTRL_TIMER) return false;
+  return true;
+}
+
 // One setter for every numeric attribute value; ints and doubles both come here.
 int SetCtrlNumberAttr(int panel, int control, int attribute, double v) {
   auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c) return MissingControlLocked(panel);
-  if (IsChartAttribute(attribute) && c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
-  if ((attribute == ATTR_INTERVAL || attribute == ATTR_ENABLED) && c->kind != CTRL_TIMER)
-    return UIE_INVALID_ATTRIBUTE;
+  if (!AttributeApplies(*c, attribute)) return UIE_INVALID_ATTRIBUTE;
   const int iv = static_cast<int>(std::llround(v));
   switch (attribute) {
     case ATTR_TOP: c->top = iv; break;
@@ -157,9 +162,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value) {
   auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c) return MissingControlLocked(panel);
-  if (IsChartAttribute(attribute) && c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
-  if ((attribute == ATTR_INTERVAL || attribute == ATTR_ENABLED) && c->kind != CTRL_TIMER)
-    return UIE_INVALID_ATTRIBUTE;
+  if (!AttributeApplies(*c, attribute)) return UIE_INVALID_ATTRIBUTE;
   switch (attribute) {
     case ATTR_TOP: *value = c->top; break;
     case ATTR_LEFT: *value = c->left; break;

@@ -63,7 +63,8 @@ struct MenuBarSnapshot {
   std::vector<MenuSnapshot> menus;
 };
 
-struct PanelSnapshot {
+// A panel's own attributes, as the model keeps them.
+struct PanelAttributes {
   int handle = 0;
   int parent = 0;             // 0 top level; a child is drawn inside its parent
   int resourceNumber = 0;     // number in its file, 0 for NewPanel
@@ -78,6 +79,9 @@ struct PanelSnapshot {
   int backColor = VAL_LT_GRAY;
   int frameStyle = VAL_OUTLINED_FRAME;
   int closeCtrl = 0;
+};
+
+struct PanelSnapshot : PanelAttributes {
   bool modal = false;         // installed with InstallPopup (takes all input)
   int popupDepth = 0;         // 1 = bottom-most installed popup, 0 not installed
   MenuBarSnapshot menuBar;

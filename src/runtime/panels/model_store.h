@@ -57,14 +57,8 @@ struct Control : ControlSnapshot {
   bool chartReset = true;
 };
 
-struct MenuItem {
-  int id = 0;
-  std::string constantName;
-  std::string label;
-  int shortcutKey = 0;
-  bool dimmed = false;
-  bool checked = false;
-  bool separator = false;
+// A menu item: what a snapshot shows of it, and its callback.
+struct MenuItem : MenuItemSnapshot {
   MenuCallbackPtr callback = nullptr;
   std::string callbackName;
 };
@@ -84,21 +78,14 @@ struct MenuBar {
   std::vector<Menu> menus;
 };
 
-struct Panel {
-  int handle = 0;
-  int parent = 0;
-  int resourceNumber = 0;
-  std::string constantName;
-  std::string title;
-  int top = 0, left = 0, width = 300, height = 200;
-  bool visible = false;
-  bool dimmed = false;
-  bool titlebarVisible = true;
-  bool sizable = true;
-  bool movable = true;
-  int backColor = VAL_LT_GRAY;
-  int frameStyle = VAL_OUTLINED_FRAME;
-  int closeCtrl = 0;
+// A panel: its attributes (as a snapshot shows them), callback, menu bar and
+// controls.
+struct Panel : PanelAttributes {
+  Panel() {
+    width = 300;
+    height = 200;
+  }
+
   CtrlCallbackPtr callback = nullptr;   // panel callback (EVENT_CLOSE)
   std::string callbackName;
   int menuBar = 0;

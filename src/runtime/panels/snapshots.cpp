@@ -43,23 +43,7 @@ bool CopyPanel(int panel, PanelSnapshot *out) {
   Panel *p = FindPanelLocked(panel);
   if (!p) return false;
   PanelSnapshot s;
-  s.handle = p->handle;
-  s.parent = p->parent;
-  s.resourceNumber = p->resourceNumber;
-  s.constantName = p->constantName;
-  s.title = p->title;
-  s.top = p->top;
-  s.left = p->left;
-  s.width = p->width;
-  s.height = p->height;
-  s.visible = p->visible;
-  s.dimmed = p->dimmed;
-  s.titlebarVisible = p->titlebarVisible;
-  s.sizable = p->sizable;
-  s.movable = p->movable;
-  s.backColor = p->backColor;
-  s.frameStyle = p->frameStyle;
-  s.closeCtrl = p->closeCtrl;
+  static_cast<PanelAttributes &>(s) = *p;
   auto &stack = M().popupStack;
   auto it = std::find(stack.begin(), stack.end(), panel);
   s.modal = it != stack.end();
@@ -73,10 +57,7 @@ bool CopyPanel(int panel, PanelSnapshot *out) {
       ms.constantName = menu.constantName;
       ms.label = menu.label;
       ms.dimmed = menu.dimmed;
-      for (auto &item : menu.items)
-        ms.items.push_back(MenuItemSnapshot{item.id, item.constantName, item.label,
-                                            item.shortcutKey, item.dimmed, item.checked,
-                                            item.separator});
+      ms.items.assign(menu.items.begin(), menu.items.end());
       s.menuBar.menus.push_back(std::move(ms));
     }
   }
