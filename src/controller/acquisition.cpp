@@ -17,7 +17,6 @@
 #include "controller/frames.h"
 #include "controller/serial_line.h"
 #include "launchexe.h"
-#include "monitor/trend_chart.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/userint.h"
 #include "setpoint/units.h"
@@ -112,11 +111,12 @@ int ApplyMode(const Reply &reply, const char *offText, const char *onText, Flag 
 
 }  // namespace
 
-int AcquireControllerParameters() {
+int AcquireControllerParameters(bool *unitAsked) {
   AppContext &c = appContext;
   int count = 0;
   Reply reply;
   float value = 0.0f;
+  if (unitAsked) *unitAsked = false;
 
   ReadResult r = ReadParameter(CMD_READ_SET_VALUE, true, &reply);
   if (r == READ_NOT_SENT) return count;
@@ -143,16 +143,7 @@ int AcquireControllerParameters() {
   if (r == READ_NOT_SENT) return count;
   // Unit texts: "02" is Celsius, "01" Fahrenheit.
   if (r == READ_DATA) count += ApplyMode(reply, "01", "02", c.settings.celsius, SetUnitDisplay);
-
-  // The unit command was written: the chart's range follows, whether or not
-  // its reply was good. The first time it is fitted, afterwards only widened.
-  const unsigned char celsius = c.settings.celsius.load();
-  if (c.firstAcquisition.load()) {
-    FitChartToValues(celsius);
-    c.firstAcquisition = 0;
-  } else {
-    GrowChartIfNeeded(celsius);
-  }
+  if (unitAsked) *unitAsked = true;
   return count;
 }
 
