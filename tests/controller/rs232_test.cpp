@@ -265,12 +265,11 @@ TEST(Rs232Reopen, AVanishedDeviceIsLetGoAndOpenedAgainAtTheSamePath) {
 }
 
 TEST_F(Rs232PtyTest, ErrorTextsAreDistinct) {
-  EXPECT_STREQ(GetRS232ErrorString(RS232_ERR_MALFORMED_REPLY), "Malformed reply from the controller.");
   const int codes[] = {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
                        RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL,
                        RS232_ERR_PORT_IN_USE, RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE,
                        RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED, RS232_ERR_DISCONNECTED,
-                       RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT, RS232_ERR_MALFORMED_REPLY};
+                       RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT};
   for (int a : codes) {
     for (int b : codes) {
       if (a != b) {

@@ -182,6 +182,21 @@ TEST_F(TransactionTest, TheDebugControlShowsTheNewestFramesOfTheTrace) {
   EXPECT_TRUE(endsWith(lines[3], "  (error -305)")) << lines[3];
 }
 
+// The malformed reply is the link's own error: the serial library has no
+// text for it, the link gives one that no serial error shares.
+TEST(SerialErrorText, TheMalformedReplyHasTheLinksOwnText) {
+  EXPECT_STREQ(SerialErrorText(MALFORMED_REPLY_ERROR), "Malformed reply from the controller.");
+  EXPECT_STREQ(GetRS232ErrorString(MALFORMED_REPLY_ERROR), "Unknown RS-232 error.");
+  for (int code : {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
+                   RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL,
+                   RS232_ERR_PORT_IN_USE, RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE,
+                   RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED, RS232_ERR_DISCONNECTED,
+                   RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT}) {
+    EXPECT_STREQ(SerialErrorText(code), GetRS232ErrorString(code)) << code;
+    EXPECT_STRNE(SerialErrorText(code), SerialErrorText(MALFORMED_REPLY_ERROR)) << code;
+  }
+}
+
 TEST(CommTraceFormat, KeepsTheNewestLinesAndEscapesWhatIsNotPrintable) {
   std::vector<SerialTraceEntry> entries;
   for (int i = 0; i < 25; ++i) entries.push_back({1.5 * i, i % 2 == 0, "F" + std::to_string(i), 0});
