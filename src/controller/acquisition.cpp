@@ -16,9 +16,7 @@
 #include "state/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
-#include "launchexe.h"
 #include "runtime/system/utility.h"
-#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
 #include "popups/popups.h"
 
@@ -73,22 +71,6 @@ bool NumberOf(const Reply &reply, float *value) {
   return false;
 }
 
-void ShowSetValue(float celsiusValue) {
-  const int panel = appContext.mainPanel;
-  const double shown = CelsiusToDisplay(celsiusValue, appContext.settings.celsius.load());
-  SetCtrlVal(panel, MAINPANEL_SV_GAUGE, shown);
-  SetCtrlVal(panel, MAINPANEL_SV_DISPLAY, shown);
-  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, shown);
-  SetCtrlVal(panel, MAINPANEL_SV_KNOB, shown);
-}
-
-void ShowProcessValue(float celsiusValue) {
-  const int panel = appContext.mainPanel;
-  const double shown = CelsiusToDisplay(celsiusValue, appContext.settings.celsius.load());
-  SetCtrlVal(panel, MAINPANEL_PV_GAUGE, shown);
-  SetCtrlVal(panel, MAINPANEL_PV_DISPLAY, shown);
-}
-
 // Reads of a two-character mode: 1 when counted. The flag changes, and the
 // panel is restyled, only when the controller reports another mode than the
 // one in force, so the panel is restyled once per actual change.
@@ -122,7 +104,7 @@ int AcquireControllerParameters(bool *unitAsked) {
   if (r == READ_NOT_SENT) return count;
   if (r == READ_DATA && NumberOf(reply, &value)) {
     c.setValue = value;
-    ShowSetValue(value);
+    ShowSetValue(value, c.settings.celsius.load(), true);
     ++count;
   }
 
@@ -130,7 +112,7 @@ int AcquireControllerParameters(bool *unitAsked) {
   if (r == READ_NOT_SENT) return count;
   if (r == READ_DATA && NumberOf(reply, &value)) {
     c.processValue = value;
-    ShowProcessValue(value);
+    ShowProcessValue(value, c.settings.celsius.load());
     ++count;
   }
 

@@ -163,9 +163,8 @@ void StartMonitoring() {
   }
 
   const unsigned char celsius = c.settings.celsius.load();
-  const double shown = CelsiusToDisplay(c.setValue.load(), celsius);
-  SetCtrlVal(c.mainPanel, MAINPANEL_SV_DISPLAY, shown);
-  SetCtrlVal(c.mainPanel, MAINPANEL_SV_GAUGE, shown);
+  // The entry and the knob show the value already (they hold the bound).
+  ShowSetValue(c.setValue.load(), celsius, false);
 
   // The values on screen come from before this run: plotted only once the
   // worker's first poll has confirmed them.
