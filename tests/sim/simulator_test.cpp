@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/rs232/rs232.h"
+#include "support/simulated_port.h"
 
 namespace {
 
@@ -18,20 +19,10 @@ const int kPort = 7;
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = sim_.start();
-    ASSERT_FALSE(path_.empty());
-    sim::PlantModel still;
-    still.noise = 0;
-    still.timeConstant = 0;  // PV stays where the test puts it
-    sim_.setPlant(still);
-    ASSERT_EQ(SetComPortDevice(kPort, path_.c_str()), 0);
+    ASSERT_TRUE(sim_.StartOn(kPort));  // PV stays where the test puts it
+    path_ = sim_.path();
     ASSERT_EQ(OpenComConfig(kPort, "", 9600, 0, 8, 1, 512, 512), 0);
     SetComTime(kPort, 1.0);
-  }
-  void TearDown() override {
-    CloseCom(kPort);
-    SetComPortDevice(kPort, nullptr);
-    sim_.stop();
   }
   // Writes the text framed with its checksum and reads the answer up to and
   // including the carriage return (or what came before a time-out).
@@ -49,7 +40,7 @@ class SimulatorTest : public ::testing::Test {
     }
     return got;
   }
-  sim::Simulator sim_;
+  testing_support::SimulatedPort sim_;
   std::string path_;
 };
 
