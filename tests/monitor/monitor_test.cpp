@@ -269,8 +269,9 @@ TEST_F(MonitorTest, UnitChangeReportedDuringMonitoringRestylesThePanelOnce) {
   ASSERT_TRUE(AdvanceUntil([&] { return FramesWith("0101RB9") >= unitReads + 3; }));
   EXPECT_EQ(Text(c.mainPanel, MAINPANEL_PRESET_TITLE), "marked");
   EXPECT_EQ(c.settings.celsius.load(), 0);
-  EXPECT_NEAR(Value(MAINPANEL_SV_DISPLAY),
-              1.8 * static_cast<double>(c.setValue.load()) + 32.0, 1e-3);
+  // The controller's 25 °C set value, shown as 77 °F.
+  EXPECT_FLOAT_EQ(c.setValue.load(), 25.0f);
+  EXPECT_NEAR(Value(MAINPANEL_SV_DISPLAY), 77.0, 1e-3);
 }
 
 TEST_F(MonitorTest, AcquisitionCountsWhatArrivedAndKeepsWhatDidNot) {
