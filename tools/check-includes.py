@@ -29,6 +29,7 @@ FLOORS = [
     ("popups",),
     ("setpoint",),
     ("controller",),
+    ("recording",),
     ("monitor",),
     ("settings",),
     ("commands",),
