@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (buffer[i] == '\r') std::abort();
       break;
     case REPLY_MALFORMED:
-      if (result != REPLY_MALFORMED_CODE) std::abort();
+      if (result != MALFORMED_REPLY_ERROR) std::abort();
       break;
     case REPLY_READ_FAILED:
       if (result != 0 || src.pos != src.size) std::abort();

@@ -79,7 +79,6 @@ class ProtocolEngine {
   const ControllerState &state() const { return state_; }
   void setPlant(const PlantModel &plant);
   void setFault(const Fault &fault) { fault_ = fault; }
-  const Fault &fault() const { return fault_; }
 
  private:
   Action answer(const std::string &frame, double now);

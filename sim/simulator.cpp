@@ -176,19 +176,6 @@ void Simulator::setPlant(const PlantModel &plant) {
 
 void Simulator::sendBytes(const std::string &bytes) { writeAll(bytes); }
 
-void Simulator::hangUp() {
-  if (!thread_.joinable()) {
-    closeLine();
-    return;
-  }
-  // Only the serving thread closes the line, so that it never polls or reads
-  // a descriptor number that has meanwhile been reused.
-  hangUpRequested_ = true;
-  char c = 'h';
-  (void)!write(stopPipe_[1], &c, 1);
-  while (fd_ >= 0 && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 bool Simulator::sleepUntil(std::chrono::steady_clock::time_point t) {
   std::unique_lock<std::mutex> lock(mutex_);
   return !wake_.wait_until(lock, t, [&] { return stopping_.load(); });
@@ -245,7 +232,6 @@ void Simulator::run() {
     if (p[0].revents & POLLIN) {
       char c;
       (void)!read(stopPipe_[0], &c, 1);
-      if (hangUpRequested_.exchange(false)) closeLine();
       continue;
     }
     if (fd < 0 || !(p[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;

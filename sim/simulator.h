@@ -58,8 +58,6 @@ class Simulator {
 
   // Writes bytes to the line unasked (e.g. leftovers of an earlier reply).
   void sendBytes(const std::string &bytes);
-  // Closes the line now, as a cable pulled out would.
-  void hangUp();
 
  private:
   void run();
@@ -81,7 +79,6 @@ class Simulator {
   std::atomic<bool> pacing_{false};
   std::atomic<long> baudRate_{kBaudRate};
   std::atomic<bool> running_{false};
-  std::atomic<bool> hangUpRequested_{false};
   std::string path_;
   size_t replies_ = 0;
   std::chrono::steady_clock::time_point start_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "state/app_context.h"
+#include "state/program_identity.h"
 #include "app/program_options.h"
 #include "app/settings_store.h"
 #include "controller/serial_line.h"
@@ -22,7 +23,6 @@
 #include "runtime/panels/userint.h"
 #include "sim/simulator.h"
 
-#define HELP_FILE "tr5120_prgmr.hlp"
 #define BANNER_FONT "NIAppMetaFont"
 #define INTRO_SOUND "Get Ready.wav"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "state/app_context.h"
+#include "state/program_identity.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/toolbox/com_ports.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "state/app_context.h"
+#include "state/program_identity.h"
 #include "history.h"
 #include "history/histbuf.h"
 #include "launchexe.h"

@@ -3,8 +3,6 @@
 // callbacks of the options panel that is never opened.
 #pragma once
 
-#define HELP_FILE "tr5120_prgmr.hlp"
-
 // About box: title, controller identity and software version, each line
 // centred across the box at its own row.
 void MenuAbout(int menuBar, int menuItem, void *callbackData, int panel);
@@ -18,7 +16,7 @@ void ShowAboutBox();
 void DisplayHelpTopics(int menuBar, int menuItem, void *callbackData, int panel);
 
 // Debug > Enable Debug...: the password popup. The right password (see
-// ui/debug_password.h) dims the menu entry and enables the history viewer's
+// commands/debug_password.h) dims the menu entry and enables the history viewer's
 // debug control until the program ends; a wrong one changes nothing.
 void MenuEnableDebug(int menuBar, int menuItem, void *callbackData, int panel);
 int PassOkCB(int panel, int control, int event, void *callbackData, int eventData1,

@@ -16,10 +16,7 @@
 #include "state/app_context.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
-#include "launchexe.h"
-#include "monitor/trend_chart.h"
 #include "runtime/system/utility.h"
-#include "runtime/panels/userint.h"
 #include "setpoint/units.h"
 #include "popups/popups.h"
 
@@ -74,22 +71,6 @@ bool NumberOf(const Reply &reply, float *value) {
   return false;
 }
 
-void ShowSetValue(float celsiusValue) {
-  const int panel = appContext.mainPanel;
-  const double shown = CelsiusToDisplay(celsiusValue, appContext.settings.celsius.load());
-  SetCtrlVal(panel, MAINPANEL_SV_GAUGE, shown);
-  SetCtrlVal(panel, MAINPANEL_SV_DISPLAY, shown);
-  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, shown);
-  SetCtrlVal(panel, MAINPANEL_SV_KNOB, shown);
-}
-
-void ShowProcessValue(float celsiusValue) {
-  const int panel = appContext.mainPanel;
-  const double shown = CelsiusToDisplay(celsiusValue, appContext.settings.celsius.load());
-  SetCtrlVal(panel, MAINPANEL_PV_GAUGE, shown);
-  SetCtrlVal(panel, MAINPANEL_PV_DISPLAY, shown);
-}
-
 // Reads of a two-character mode: 1 when counted. The flag changes, and the
 // panel is restyled, only when the controller reports another mode than the
 // one in force, so the panel is restyled once per actual change.
@@ -112,17 +93,18 @@ int ApplyMode(const Reply &reply, const char *offText, const char *onText, Flag 
 
 }  // namespace
 
-int AcquireControllerParameters() {
+int AcquireControllerParameters(bool *unitAsked) {
   AppContext &c = appContext;
   int count = 0;
   Reply reply;
   float value = 0.0f;
+  if (unitAsked) *unitAsked = false;
 
   ReadResult r = ReadParameter(CMD_READ_SET_VALUE, true, &reply);
   if (r == READ_NOT_SENT) return count;
   if (r == READ_DATA && NumberOf(reply, &value)) {
     c.setValue = value;
-    ShowSetValue(value);
+    ShowSetValue(value, c.settings.celsius.load(), true);
     ++count;
   }
 
@@ -130,7 +112,7 @@ int AcquireControllerParameters() {
   if (r == READ_NOT_SENT) return count;
   if (r == READ_DATA && NumberOf(reply, &value)) {
     c.processValue = value;
-    ShowProcessValue(value);
+    ShowProcessValue(value, c.settings.celsius.load());
     ++count;
   }
 
@@ -143,16 +125,7 @@ int AcquireControllerParameters() {
   if (r == READ_NOT_SENT) return count;
   // Unit texts: "02" is Celsius, "01" Fahrenheit.
   if (r == READ_DATA) count += ApplyMode(reply, "01", "02", c.settings.celsius, SetUnitDisplay);
-
-  // The unit command was written: the chart's range follows, whether or not
-  // its reply was good. The first time it is fitted, afterwards only widened.
-  const unsigned char celsius = c.settings.celsius.load();
-  if (c.firstAcquisition.load()) {
-    FitChartToValues(celsius);
-    c.firstAcquisition = 0;
-  } else {
-    GrowChartIfNeeded(celsius);
-  }
+  if (unitAsked) *unitAsked = true;
   return count;
 }
 

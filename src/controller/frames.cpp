@@ -149,7 +149,7 @@ int ScanControllerReply(ReplyByteReader read, void *context, unsigned char *buff
   }
   if (!started) {
     *status = REPLY_MALFORMED;
-    return REPLY_MALFORMED_CODE;
+    return MALFORMED_REPLY_ERROR;
   }
 
   for (int j = 0; j < maxLength; ++j) {
@@ -164,5 +164,5 @@ int ScanControllerReply(ReplyByteReader read, void *context, unsigned char *buff
     }
   }
   *status = REPLY_MALFORMED;
-  return REPLY_MALFORMED_CODE;
+  return MALFORMED_REPLY_ERROR;
 }

@@ -66,10 +66,14 @@ typedef int (*ReplyByteReader)(void *context, unsigned char *byte);
 enum ReplyScanStatus {
   REPLY_COMPLETE = 0,     // result: characters between "%" and the carriage return
   REPLY_READ_FAILED = 1,  // result: what the failed read returned
-  REPLY_MALFORMED = 2,    // result: -305
+  REPLY_MALFORMED = 2,    // result: MALFORMED_REPLY_ERROR
 };
 #define REPLY_START_SEARCH_BYTES 5
-#define REPLY_MALFORMED_CODE (-305)
+// The controller link's own error code, beside the serial library's
+// RS232_ERR_* codes: a reply that arrived but is no reply of the protocol
+// (no "%" within five bytes, no carriage return within fifty, or a number
+// field that is no number). Its text is SerialErrorText's.
+#define MALFORMED_REPLY_ERROR (-305)
 
 // The reply reader: up to five bytes to find "%", then up to maxLength bytes
 // (at most REPLY_BUFFER_SIZE) into buffer from index 0 until a carriage return.

@@ -179,9 +179,14 @@ void ShowSerialError(const char *title, int rs232Error, unsigned char logIt) {
   // again until the worker's next complete poll.
   appContext.lastPollGood = false;
   CVI_Beep();
-  const char *text = GetRS232ErrorString(rs232Error);
+  const char *text = SerialErrorText(rs232Error);
   if (logIt) LogEvent(LOG_ERROR, text, 0, 0);
   MessagePopup(title, text);
+}
+
+const char *SerialErrorText(int error) {
+  if (error == MALFORMED_REPLY_ERROR) return "Malformed reply from the controller.";
+  return GetRS232ErrorString(error);
 }
 
 std::vector<SerialTraceEntry> SerialTrace() {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#define MALFORMED_REPLY_ERROR (-305)
-
 int OpenControllerPort(int port);
 // 1 when every byte of the command's frame was written, else 0.
 int SendControllerCommand(int command, int option);
@@ -14,7 +12,11 @@ int WriteFrame(const char *frame, int length);
 int ReadControllerReply(int maxLength);
 // 1 when a reply with at least one character arrived in appContext.replyBuffer.
 int ReplyArrived();
+// Beep, "ERR : " history entry (when logIt), popup: the text of a serial
+// library code or of MALFORMED_REPLY_ERROR (controller/frames.h).
 void ShowSerialError(const char *title, int rs232Error, unsigned char logIt);
+// The text of a serial library code, or of the link's MALFORMED_REPLY_ERROR.
+const char *SerialErrorText(int error);
 
 // One transaction (write, reply, and the caller's parse of replyBuffer) runs
 // whole under this lock, so the worker and the user-interface thread never

@@ -350,15 +350,6 @@ void HistoryLineReader::finish() {
   if (any_) endLine();
 }
 
-int WriteHistoryLines(int fd, const std::vector<std::string> &labels) {
-  std::string out;
-  size_t total = 0;
-  for (const auto &l : labels) total += l.size() + 2;
-  out.reserve(total + 64);
-  for (const auto &l : labels) AppendHistoryLine(&out, l);
-  return WriteAllToFile(fd, out);
-}
-
 int LoadHistoryFile(int saveOnExit, int blinkTimerOn) {
   int panel = appContext.historyPanel;
   if (panel <= 0) return 1;

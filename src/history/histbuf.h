@@ -93,10 +93,6 @@ class HistoryLineReader {
   bool any_ = false;      // bytes seen since the last line end
 };
 
-// Writes labels to fd as hist.dat holds them: one a line, every line end
-// (also one inside a label) as CR LF whatever the platform. 0 or an errno.
-int WriteHistoryLines(int fd, const std::vector<std::string> &labels);
-
 // Resets the module state (count, blink mask, save flag, clock) as at process
 // start; the list itself belongs to the panel.
 void ResetHistoryState();

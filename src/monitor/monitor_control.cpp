@@ -125,9 +125,18 @@ void StopMonitoring() {
   // The STOP look stays until the worker's end notice (MonitorWorkerEnded).
 }
 
+// One acquisition with the chart's range following it: once the unit
+// command was written, whether or not its reply was good.
+int AcquireAndFollow() {
+  bool unitAsked = false;
+  const int count = AcquireControllerParameters(&unitAsked);
+  if (unitAsked) FollowAcquisition(appContext.settings.celsius.load());
+  return count;
+}
+
 void RetryOffline() {
   DimAllControls();
-  if (AcquireControllerParameters() < 4) {
+  if (AcquireAndFollow() < 4) {
     ShowMessage("ERROR", kIncompleteText, 1, LOG_ERROR);
     UndimOfflineButtons();
     return;
@@ -154,9 +163,8 @@ void StartMonitoring() {
   }
 
   const unsigned char celsius = c.settings.celsius.load();
-  const double shown = CelsiusToDisplay(c.setValue.load(), celsius);
-  SetCtrlVal(c.mainPanel, MAINPANEL_SV_DISPLAY, shown);
-  SetCtrlVal(c.mainPanel, MAINPANEL_SV_GAUGE, shown);
+  // The entry and the knob show the value already (they hold the bound).
+  ShowSetValue(c.setValue.load(), celsius, false);
 
   // The values on screen come from before this run: plotted only once the
   // worker's first poll has confirmed them.
@@ -207,7 +215,7 @@ void ShowGoButton() {
 
 void InitialControllerQuery() {
   DimAllControls();
-  if (AcquireControllerParameters() > 3) {
+  if (AcquireAndFollow() > 3) {
     BecomeReady();
     return;
   }
@@ -243,7 +251,7 @@ int MonitorWorker(void *functionData) {
   // The state is tested before every poll: a STOP is noticed after the poll
   // and the wait in progress.
   while (c->monitorState.load() == MONITOR_RUNNING) {
-    if (AcquireControllerParameters() < 4) {
+    if (AcquireAndFollow() < 4) {
       c->lastPollGood = false;
       CmtExitThreadPoolThread(0);
     }

@@ -206,3 +206,12 @@ void GrowChartIfNeeded(unsigned char celsius) {
   SetYRangeLocked(low, high);
   BuildTimeAxisLocked();
 }
+
+void FollowAcquisition(unsigned char celsius) {
+  if (appContext.firstAcquisition.load()) {
+    FitChartToValues(celsius);
+    appContext.firstAcquisition = 0;
+  } else {
+    GrowChartIfNeeded(celsius);
+  }
+}

@@ -2,7 +2,8 @@
 // and the automatic Y range.
 //
 // Threads: the plot step runs on the user-interface thread; BuildTimeAxis,
-// FitChartToValues and GrowChartIfNeeded also run on the monitoring worker.
+// FitChartToValues and GrowChartIfNeeded (through FollowAcquisition) also run
+// on the monitoring worker.
 // One small lock inside this module makes each of them whole with respect to
 // the others (the counters, the labels and the Y range change together); it
 // is only ever held around panel-model calls, which never wait for the
@@ -47,3 +48,6 @@ void BuildTimeAxis();
 void PlotChartStep();
 void FitChartToValues(unsigned char celsius);
 void GrowChartIfNeeded(unsigned char celsius);
+// The range after an acquisition that asked for the unit: fitted the first
+// time (firstAcquisition), afterwards only widened.
+void FollowAcquisition(unsigned char celsius);

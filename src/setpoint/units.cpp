@@ -115,14 +115,25 @@ void SetUnitDisplay(unsigned char celsius) {
   for (int i = 0; i < 10; ++i)
     SetCtrlAttribute(panel, kPresetControls[i], ATTR_LABEL_TEXT, PresetLabel(i, celsius));
 
-  const double sv = CelsiusToDisplay(appContext.setValue.load(), celsius);
-  const double pv = CelsiusToDisplay(appContext.processValue.load(), celsius);
-  SetCtrlVal(panel, MAINPANEL_SV_GAUGE, sv);
-  SetCtrlVal(panel, MAINPANEL_SV_DISPLAY, sv);
-  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, sv);
-  SetCtrlVal(panel, MAINPANEL_SV_KNOB, sv);
-  SetCtrlVal(panel, MAINPANEL_PV_GAUGE, pv);
-  SetCtrlVal(panel, MAINPANEL_PV_DISPLAY, pv);
+  ShowSetValue(appContext.setValue.load(), celsius, true);
+  ShowProcessValue(appContext.processValue.load(), celsius);
+}
+
+void ShowSetValue(float celsiusValue, unsigned char celsius, bool withChoosers) {
+  const int panel = appContext.mainPanel;
+  const double shown = CelsiusToDisplay(celsiusValue, celsius);
+  SetCtrlVal(panel, MAINPANEL_SV_GAUGE, shown);
+  SetCtrlVal(panel, MAINPANEL_SV_DISPLAY, shown);
+  if (!withChoosers) return;
+  SetCtrlVal(panel, MAINPANEL_SV_ENTRY, shown);
+  SetCtrlVal(panel, MAINPANEL_SV_KNOB, shown);
+}
+
+void ShowProcessValue(float celsiusValue, unsigned char celsius) {
+  const int panel = appContext.mainPanel;
+  const double shown = CelsiusToDisplay(celsiusValue, celsius);
+  SetCtrlVal(panel, MAINPANEL_PV_GAUGE, shown);
+  SetCtrlVal(panel, MAINPANEL_PV_DISPLAY, shown);
 }
 
 void SetDisplayPrecision(unsigned char oneDecimal) {

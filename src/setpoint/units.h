@@ -9,6 +9,12 @@ float DisplayToCelsius(float displayValue, unsigned char celsius);
 void SetUnitDisplay(unsigned char celsius);
 void SetDisplayPrecision(unsigned char oneDecimal);
 
+// The set value (held in °C) in the display unit (nonzero: °C) on its meter
+// and its display, and with `withChoosers` on the entry and the knob too.
+void ShowSetValue(float celsiusValue, unsigned char celsius, bool withChoosers);
+// The process value (held in °C) in the display unit on its meter and display.
+void ShowProcessValue(float celsiusValue, unsigned char celsius);
+
 // The set value's range in the display unit: the knob's and the entry's
 // bounds, and the clamps of the fine-tune arrows (25..450 °C = 77..842 °F).
 double SetValueLowerBound(unsigned char celsius);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "state/app_context.h"
+#include "state/program_identity.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
 #include "history/histbuf.h"

@@ -3,8 +3,7 @@
 // scaling, and whether the history viewer shows.
 #pragma once
 
-// Help file of the program and the context number of the dialog's topic.
-#define HELP_FILE "tr5120_prgmr.hlp"
+// The context number of the dialog's topic in the help file.
 #define SETTINGS_HELP_CONTEXT 5
 
 // The Settings button and the Settings menu command: open the dialog filled

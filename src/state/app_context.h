@@ -8,8 +8,6 @@
 #include <atomic>
 #include <cstdint>
 
-#define SOFTWARE_VERSION "1.06"
-
 enum MonitorState { MONITOR_OFFLINE = 0, MONITOR_READY = 1, MONITOR_RUNNING = 2 };
 
 struct AppSettings {

@@ -16,12 +16,9 @@
 namespace {
 
 using testing_support::AboutTest;
-
-std::string Text(int panel, int control) {
-  std::string s;
-  EXPECT_EQ(GetCtrlVal(panel, control, &s), 0);
-  return s;
-}
+using testing_support::Control;
+using testing_support::FindPanel;
+using testing_support::Text;
 
 // ---- About box --------------------------------------------------------------------
 

@@ -11,8 +11,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,14 +19,8 @@
 namespace {
 
 using testing_support::AboutTest;
+using testing_support::ReadFile;
 using testing_support::ScopedEnv;
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 using DebugPasswordTest = AboutTest;
 
@@ -104,7 +96,7 @@ TEST_F(DebugPasswordTest, AnUnusableFileUnlocksNothing) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.content);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+    testing_support::WriteFile(path, c.content);
     EXPECT_EQ(CheckDebugPassword(c.typed), 0);
     EXPECT_EQ(CheckDebugPassword(c.content), 0);
   }

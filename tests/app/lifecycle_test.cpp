@@ -1,65 +1,36 @@
 // Start-up, the main timer, the banner and the orderly exit, on the headless
 // front end in virtual time with the built-in simulated controller.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
-#include "state/app_context.h"
-#include "app/lifecycle.h"
-#include "app/program_options.h"
-#include "history.h"
-#include "launchexe.h"
-#include "runtime/headless/headless.h"
+#include "runtime/panels/model_access.h"
 #include "runtime/system/sound.h"
 #include "runtime/system/utility.h"
-#include "runtime/panels/model_access.h"
-#include "runtime/panels/userint.h"
 #include "support/config_home.h"
 #include "support/program_probe.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    headless::Install();
-    ResetAppContext();
-    SetResourceDir(TR_RUNTIME_DIR);
-    programOptions = ProgramOptions{};
-    programOptions.simulate = true;
-    dir_ = fs::temp_directory_path() / ("tr-lifecycle-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    testing_support::PrepareHeadlessStart();
     // Stored settings equal to the resource's defaults: no first-start WARNING.
-    config_.emplace();
-    config_->SeedCompleteStore();
+    config_.SeedCompleteStore();
   }
   void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-    config_.reset();
-    headless::Uninstall();
-    ResetUserInterface();
-    ClearCallbackRegistry();
+    testing_support::InstallProbe(nullptr);
+    testing_support::EndHeadlessProcess();
   }
 
   // A copy of the resource files in which `edit` changed launchexe.uir.
@@ -88,8 +59,10 @@ class LifecycleTest : public ::testing::Test {
     });
   }
 
-  fs::path dir_, old_;
-  std::optional<testing_support::ConfigHome> config_;
+  testing_support::ConfigHome config_;
+  testing_support::TempDir tempDir_{"tr-lifecycle"};
+  testing_support::WorkIn work_{tempDir_.Path()};
+  fs::path dir_ = tempDir_.Path();
 };
 
 TEST_F(LifecycleTest, IntroLastsElevenTicksWithNothingBlinkingOrPlotted) {
@@ -160,7 +133,7 @@ TEST_F(LifecycleTest, SoundPlaysAtStartOnlyWhenEnabled) {
     // The sound switch is one of the stored settings.
     testing_support::StoredSettings stored;
     stored.intro = static_cast<uint32_t>(sound);
-    config_->SeedCompleteStore(stored);
+    config_.SeedCompleteStore(stored);
     const int before = SoundPlayRequests();
     step = [] {
       if (headless::Now() > 7.0) ShutdownApplication();

@@ -63,20 +63,18 @@ TEST(CommandFrame, EveryCommandByteForByte) {
 }
 
 TEST(CommandFrame, SetValueFieldWidthOutsideTheControlsRange) {
-  struct Case { float v; const char *field; };
+  struct Case { float v; const char *frame; };
   const Case cases[] = {
-      {5.0f, "005.0"},        // below 10: five characters
-      {0.0f, "000.0"},
-      {99.96f, "00100.0"},    // below 100 unrounded, prints as 100.0: seven
-      {999.9f, "0999.9"},
-      {1000.0f, "01000.0"},   // seven
-      {-5.0f, "00-5.0"},
+      {5.0f, "$0101W09005.0B7\r"},        // below 10: five characters
+      {0.0f, "$0101W09000.0B2\r"},
+      {99.96f, "$0101W0900100.0K9\r"},    // below 100 unrounded, prints as 100.0: seven
+      {999.9f, "$0101W090999.9J6\r"},
+      {1000.0f, "$0101W0901000.0K9\r"},   // seven
+      {-5.0f, "$0101W0900-5.0G2\r"},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.field);
-    std::string text = std::string("0101W09") + c.field;
-    std::string frame = Frame(CMD_WRITE_SET_VALUE, 0, c.v);
-    EXPECT_EQ(frame, "$" + text + Sum(text) + "\r");
+    SCOPED_TRACE(c.frame);
+    EXPECT_EQ(Frame(CMD_WRITE_SET_VALUE, 0, c.v), c.frame);
   }
 }
 
@@ -114,7 +112,7 @@ TEST(FrameChecksum, WorkedExampleAndTheStartCharacterStaysOut) {
   const unsigned char expected[] = {0x24, 0x30, 0x31, 0x30, 0x31, 0x52, 0x30, 0x35, 0x43, 0x31, 0x0D};
   ASSERT_EQ(frame.size(), sizeof expected);
   EXPECT_EQ(std::memcmp(frame.data(), expected, sizeof expected), 0);
-  EXPECT_EQ(Sum("0101R05"), Sum(std::string("0101R05")));  // only the given length counts
+  EXPECT_EQ(Sum(std::string("0101R05")), "C1");
   char out[3];
   ComputeFrameChecksum("0101R05XYZ", 7, out);
   EXPECT_STREQ(out, "C1");

@@ -13,14 +13,16 @@
 #include <thread>
 
 #include "sim/simulator.h"
+#include "support/simulated_port.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 int Open(int port) { return OpenComConfig(port, "", 9600, 0, 8, 1, 512, 512); }
 
 TEST(Rs232Open, PathsThatAreNoPortsGiveOpenErrors) {
-  char dir[] = "/tmp/rs232-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  testing_support::TempDir tmp("rs232");
+  const std::string dir = tmp.Path().string();
   std::string file = std::string(dir) + "/plain";
   std::fclose(std::fopen(file.c_str(), "w"));
   struct Case { std::string path; int error; };
@@ -40,8 +42,6 @@ TEST(Rs232Open, PathsThatAreNoPortsGiveOpenErrors) {
     EXPECT_EQ(FlushInQ(3), RS232_ERR_PORT_NOT_OPEN);
   }
   SetComPortDevice(3, nullptr);
-  std::remove(file.c_str());
-  rmdir(dir);
 }
 
 TEST(Rs232Open, ParametersAndPortNumbersAreChecked) {
@@ -110,18 +110,15 @@ TEST(Rs232PortArgument, GoodAndMalformed) {
 class Rs232PtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = sim_.start();
-    ASSERT_FALSE(path_.empty());
-    SetComPortDevice(5, path_.c_str());
+    ASSERT_TRUE(sim_.StartOn(5));
+    path_ = sim_.path();
     ASSERT_EQ(Open(5), 0);
   }
   void TearDown() override {
-    CloseCom(5);
     CloseCom(6);
-    SetComPortDevice(5, nullptr);
     SetComPortDevice(6, nullptr);
   }
-  sim::Simulator sim_;
+  testing_support::SimulatedPort sim_;
   std::string path_;
 };
 
@@ -216,8 +213,8 @@ int DescriptorsOn(const std::string &path) {
 }
 
 TEST(Rs232Reopen, AVanishedDeviceIsLetGoAndOpenedAgainAtTheSamePath) {
-  char dir[] = "/tmp/rs232-reopen-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  testing_support::TempDir tmp("rs232-reopen");
+  const std::string dir = tmp.Path().string();
   const std::string link = std::string(dir) + "/port";
   sim::Simulator first, second, decoy;
   const std::string firstPty = first.start();
@@ -260,17 +257,14 @@ TEST(Rs232Reopen, AVanishedDeviceIsLetGoAndOpenedAgainAtTheSamePath) {
 
   CloseCom(8);
   SetComPortDevice(8, nullptr);
-  unlink(link.c_str());
-  rmdir(dir);
 }
 
 TEST_F(Rs232PtyTest, ErrorTextsAreDistinct) {
-  EXPECT_STREQ(GetRS232ErrorString(RS232_ERR_MALFORMED_REPLY), "Malformed reply from the controller.");
   const int codes[] = {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
                        RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL,
                        RS232_ERR_PORT_IN_USE, RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE,
                        RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED, RS232_ERR_DISCONNECTED,
-                       RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT, RS232_ERR_MALFORMED_REPLY};
+                       RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT};
   for (int a : codes) {
     for (int b : codes) {
       if (a != b) {

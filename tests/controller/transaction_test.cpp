@@ -14,100 +14,48 @@
 #include <thread>
 #include <vector>
 
-#include "state/app_context.h"
+#include "commands/comm_trace.h"
 #include "controller/frames.h"
-#include "history.h"
-#include "history/histbuf.h"
-#include "history/history_viewer.h"
-#include "runtime/headless/headless.h"
-#include "runtime/rs232/rs232.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
-#include "runtime/panels/userint.h"
-#include "sim/simulator.h"
-#include "commands/comm_trace.h"
+#include "support/fresh_process.h"
+#include "support/panel_reads.h"
+#include "support/program_reads.h"
+#include "support/simulated_port.h"
 
 namespace {
 
 const int kPort = 4;
 
-class TransactionTest : public ::testing::Test {
+class TransactionTest : public testing_support::HeadlessProgramTest {
  protected:
   void SetUp() override {
-    ResetUserInterface();
-    ResetAppContext();
-    ResetHistoryState();
-    ResetHistoryViewerState();
-    headless::Install();
+    HeadlessProgramTest::SetUp();
     // Serial time-outs run on real time anyway; with the real clock the 0.01 s
     // pause before each write is real too, on every thread, as in the program
     // (a worker's pause would otherwise wait for the test to advance time).
     rt::SetClock(nullptr);
-    SetResourceDir(TR_RUNTIME_DIR);
     RegisterProgramCallbacks();
     appContext.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
     ASSERT_GT(appContext.historyPanel, 0);
 
-    StartSimulator();
+    ASSERT_TRUE(sim_.StartOn(kPort));
+    path_ = sim_.path();
     appContext.settings.comPort = kPort;
     ASSERT_EQ(OpenControllerPort(kPort), 0);
     ClearSerialTrace();
   }
 
-  void TearDown() override {
-    CloseCom(kPort);
-    SetComPortDevice(kPort, nullptr);
-    sim_.stop();
-    headless::Uninstall();
-    ResetHistoryState();
-    ResetUserInterface();
-  }
-
-  void StartSimulator() {
-    path_ = sim_.start();
-    ASSERT_FALSE(path_.empty());
-    sim::PlantModel still;
-    still.noise = 0;
-    still.timeConstant = 0;
-    sim_.setPlant(still);
-    SetComPortDevice(kPort, path_.c_str());
-  }
-
   void Fault(sim::FaultKind kind, int count = 0, const std::string &text = "", int times = -1) {
-    sim::Fault f;
-    f.kind = kind;
-    f.count = count;
-    f.text = text;
-    f.times = times;
-    sim_.setFault(f);
+    sim_.SetFault(kind, count, text, times);
   }
 
-  // One read transaction as the acquisition makes it; the reply text up to
-  // the carriage return, or "" when none arrived.
-  std::string Read(int command) {
-    PortTransaction t;
-    if (!SendControllerCommand(command, 0)) return "<not sent>";
-    if (!ReplyArrived()) return "";
-    const unsigned char *b = appContext.replyBuffer;
-    const void *cr = std::memchr(b, '\r', REPLY_BUFFER_SIZE);
-    return std::string(reinterpret_cast<const char *>(b),
-                       cr ? static_cast<const unsigned char *>(cr) - b : REPLY_BUFFER_SIZE);
-  }
+  // One read transaction as the acquisition makes it.
+  static std::string Read(int command) { return testing_support::ReadTransaction(command); }
+  static std::vector<std::string> PopupTexts() { return testing_support::PopupLines(); }
+  static std::vector<std::string> ErrorEntries() { return testing_support::HistoryEntriesWith("ERR : "); }
 
-  std::vector<std::string> PopupTexts() {
-    std::vector<std::string> out;
-    for (const auto &p : headless::Popups()) out.push_back(p.request.title + "/" + p.request.message);
-    return out;
-  }
-
-  std::vector<std::string> ErrorEntries() {
-    std::vector<std::string> out;
-    for (const auto &l : HistoryLabels())
-      if (l.find("ERR : ") != std::string::npos) out.push_back(l);
-    return out;
-  }
-
-  sim::Simulator sim_;
+  testing_support::SimulatedPort sim_;
   std::string path_;
 };
 
@@ -180,6 +128,21 @@ TEST_F(TransactionTest, TheDebugControlShowsTheNewestFramesOfTheTrace) {
   EXPECT_TRUE(endsWith(lines[2], " s  TX  $0101R04C0<CR>")) << lines[2];
   EXPECT_NE(lines[3].find(" s  RX  #"), std::string::npos) << lines[3];
   EXPECT_TRUE(endsWith(lines[3], "  (error -305)")) << lines[3];
+}
+
+// The malformed reply is the link's own error: the serial library has no
+// text for it, the link gives one that no serial error shares.
+TEST(SerialErrorText, TheMalformedReplyHasTheLinksOwnText) {
+  EXPECT_STREQ(SerialErrorText(MALFORMED_REPLY_ERROR), "Malformed reply from the controller.");
+  EXPECT_STREQ(GetRS232ErrorString(MALFORMED_REPLY_ERROR), "Unknown RS-232 error.");
+  for (int code : {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
+                   RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL,
+                   RS232_ERR_PORT_IN_USE, RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE,
+                   RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED, RS232_ERR_DISCONNECTED,
+                   RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT}) {
+    EXPECT_STREQ(SerialErrorText(code), GetRS232ErrorString(code)) << code;
+    EXPECT_STRNE(SerialErrorText(code), SerialErrorText(MALFORMED_REPLY_ERROR)) << code;
+  }
 }
 
 TEST(CommTraceFormat, KeepsTheNewestLinesAndEscapesWhatIsNotPrintable) {
@@ -291,7 +254,7 @@ TEST_F(TransactionTest, PortVanishingMidTransactionThenACleanStart) {
   headless::ClearPopups();
   sim_.stop();
   sim_.clearFault();
-  StartSimulator();
+  ASSERT_TRUE(sim_.StartOn(kPort));
   CloseCom(kPort);
   ASSERT_EQ(OpenControllerPort(kPort), 0);
   sim_.setSetValue(77.7);

@@ -3,26 +3,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/lifecycle.h"
-#include "state/app_context.h"
-#include "history.h"
-#include "history/histbuf.h"
-#include "history/history_viewer.h"
-#include "runtime/headless/headless.h"
-#include "runtime/panels/userint.h"
+#include "support/fresh_process.h"
+#include "support/panel_reads.h"
+#include "support/temp_dir.h"
 
 namespace histtest {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 inline std::tm MakeTime(int year, int month, int day, int hour, int minute, int second = 0) {
   std::tm t {};
@@ -46,50 +39,16 @@ inline void UseFixedClock(const std::tm &t) {
   });
 }
 
-inline std::string ReadFileBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+inline std::string ReadFileBytes(const std::string &path) { return ReadFile(path); }
+inline void WriteFileBytes(const std::string &path, const std::string &bytes) { WriteFile(path, bytes); }
 
-inline void WriteFileBytes(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline void RegisterViewerCallbacks() { RegisterProgramCallbacks(); }
-
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public testing_support::HeadlessProgramTest {
  protected:
   void SetUp() override {
-    ResetUserInterface();
-    ResetAppContext();
-    ResetHistoryState();
-    ResetHistoryViewerState();
-    headless::Install();
-    SetResourceDir(TR_RUNTIME_DIR);
-    RegisterViewerCallbacks();
+    HeadlessProgramTest::SetUp();
+    RegisterProgramCallbacks();
     OpenViewer();
     UseFixedClock(MakeTime(2026, 7, 3, 9, 5));
-
-    oldDir_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/tr_history_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
-  }
-
-  void TearDown() override {
-    std::filesystem::current_path(oldDir_);
-    std::error_code ec;
-    // Give back write permission a test may have taken, then remove.
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(dir_, ec);
-    headless::Uninstall();
-    ResetHistoryState();
-    ResetUserInterface();
   }
 
   // Loads the viewer panel as the program does at start-up ("a new run").
@@ -100,17 +59,7 @@ class HistoryTest : public ::testing::Test {
 
   int Panel() const { return appContext.historyPanel; }
 
-  std::vector<std::string> Labels() const {
-    std::vector<std::string> out;
-    int n = 0;
-    GetNumListItems(Panel(), HISTPANEL_LIST, &n);
-    for (int i = 0; i < n; ++i) {
-      std::string l;
-      GetLabelFromIndex(Panel(), HISTPANEL_LIST, i, &l);
-      out.push_back(l);
-    }
-    return out;
-  }
+  std::vector<std::string> Labels() const { return testing_support::ListLabels(Panel(), HISTPANEL_LIST); }
 
   int Selected() const {
     int i = -2;
@@ -130,8 +79,10 @@ class HistoryTest : public ::testing::Test {
            std::to_string(Led(HISTPANEL_WARN_LED)) + std::to_string(Led(HISTPANEL_ERR_LED));
   }
 
-  std::filesystem::path oldDir_;
-  std::string dir_;
+  // A fresh temporary folder is the current folder, where hist.dat lives.
+  testing_support::TempDir tempDir_{"tr_history"};
+  testing_support::WorkIn work_{tempDir_.Path()};
+  std::string dir_ = tempDir_.Path().string();
 };
 
 // The stamp of the fixed clock.

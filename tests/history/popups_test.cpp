@@ -22,8 +22,8 @@ TEST_F(HistoryTest, NoticeBeepsAndShowsButRecordsNothing) {
   EXPECT_EQ(popups[0].request.message, "Chart limits out of order");
   EXPECT_EQ(Labels().size(), 1u);
   EXPECT_EQ(Lights(), lightsBefore);
-  // Only the low 8 bits of logIt count.
-  ShowMessage("Settings", "Review", static_cast<unsigned char>(0x100), LOG_ERROR);
+  // With logIt 0 the level is not used: nothing reaches the history.
+  ShowMessage("Settings", "Review", 0, LOG_ERROR);
   EXPECT_EQ(Labels().size(), 1u);
 }
 

@@ -2,12 +2,12 @@
 // goes silent while the worker's error popup waits for the operator, and a
 // serial device that vanishes and comes back at its path.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "monitor_fixture.h"
+#include "support/temp_dir.h"
 
 namespace monitor_test {
 namespace {
@@ -44,9 +44,8 @@ TEST_F(MonitorTest, NothingIsPlottedFromAFailedPollUntilAGoodOne) {
 TEST_F(MonitorTest, GoResumesMonitoringOnceAVanishedDeviceIsBackAtItsPath) {
   AppContext &c = appContext;
   // The controller's line behind a link, as udev names a USB adapter.
-  char dir[] = "/tmp/tr-device-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string link = std::string(dir) + "/ttyUSB-controller";
+  testing_support::TempDir dir("tr-device");
+  const std::string link = (dir.Path() / "ttyUSB-controller").string();
   ASSERT_EQ(symlink(path_.c_str(), link.c_str()), 0);
   CloseCom(kPort);
   SetComPortDevice(kPort, link.c_str());
@@ -92,8 +91,6 @@ TEST_F(MonitorTest, GoResumesMonitoringOnceAVanishedDeviceIsBackAtItsPath) {
   ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);
   ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
   CloseCom(kPort);
-  unlink(link.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

@@ -8,28 +8,21 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "state/app_context.h"
-#include "app/lifecycle.h"
-#include "app/program_options.h"
-#include "history/histbuf.h"
-#include "history/history_viewer.h"
-#include "launchexe.h"
 #include "monitor/monitor_control.h"
-#include "runtime/headless/headless.h"
-#include "runtime/rs232/rs232.h"
-#include "runtime/system/threadpool.h"
 #include "runtime/panels/model_access.h"
-#include "runtime/panels/userint.h"
-#include "sim/simulator.h"
+#include "runtime/system/threadpool.h"
 #include "support/config_home.h"
+#include "support/fresh_process.h"
+#include "support/program_probe.h"
+#include "support/simulated_port.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -45,71 +38,33 @@ struct Ending {
   std::function<void()> end;
 };
 
-std::function<void()> probeStep;
-int ProbeTick(int, int, int event, void *, int, int) {
-  if (event == EVENT_TIMER_TICK && probeStep) probeStep();
-  return 0;
-}
-
 void Quit() { headless::PressShortcut(appContext.mainPanel, VAL_MENUKEY_MODIFIER + 'Q'); }
 
-class ExitTest : public ::testing::Test {
+class ExitTest : public testing_support::HeadlessProgramTest {
  protected:
   void SetUp() override {
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    headless::Install();
-    ResetAppContext();
-    ResetHistoryState();
-    ResetHistoryViewerState();
-    SetResourceDir(TR_RUNTIME_DIR);
-    programOptions = ProgramOptions{};
-    dir_ = fs::temp_directory_path() /
-           ("tr-exit-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    HeadlessProgramTest::SetUp();
     // A private configuration folder with complete settings: a start
     // without the first-start WARNING.
     config_.SeedCompleteStore();
-
-    const std::string path = sim_.start();
-    ASSERT_FALSE(path.empty());
-    sim::PlantModel still;
-    still.noise = 0;
-    still.timeConstant = 0;
-    sim_.setPlant(still);
-    SetComPortDevice(kComPort, path.c_str());
+    ASSERT_TRUE(sim_.StartOn(kComPort));
   }
 
   void TearDown() override {
     probeStep = nullptr;
-    sim_.stop();
-    SetComPortDevice(kComPort, nullptr);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-    headless::Uninstall();
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    ResetHistoryState();
+    testing_support::InstallProbe(nullptr);
+    HeadlessProgramTest::TearDown();
   }
 
   // A timer of the test's own inside the program's loop: probeStep runs
   // every 0.1 s of virtual time.
-  static void InstallProbe() {
-    const int probe = NewPanel(0, "probe", 0, 0, 10, 10);
-    const int timer = NewCtrl(probe, CTRL_TIMER, "", 0, 0);
-    SetCtrlAttribute(probe, timer, ATTR_INTERVAL, 0.1);
-    SetCtrlAttribute(probe, timer, ATTR_CALLBACK_FUNCTION_POINTER, ProbeTick);
-    SetCtrlAttribute(probe, timer, ATTR_ENABLED, 1);
+  void InstallProbe() {
+    testing_support::InstallProbe([this] {
+      if (probeStep) probeStep();
+    });
   }
 
-  void SilenceTheController() {
-    sim::Fault silent;
-    silent.kind = sim::FaultKind::Silent;
-    sim_.setFault(silent);
-  }
+  void SilenceTheController() { sim_.SetFault(sim::FaultKind::Silent); }
 
   // Runs the program: GO once it is ready, then, with a few points on the
   // chart, the ending. Returns ProgramMain's status.
@@ -151,12 +106,7 @@ class ExitTest : public ::testing::Test {
     return status;
   }
 
-  static std::string History() {
-    std::ifstream in("hist.dat", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string History() { return testing_support::ReadFile("hist.dat"); }
 
   // The end was orderly: status 0, no worker left to outlive main, nobody's
   // popup left waiting, and the stop of the run in hist.dat.
@@ -199,9 +149,11 @@ class ExitTest : public ::testing::Test {
     };
   }
 
-  sim::Simulator sim_;
+  std::function<void()> probeStep;
+  testing_support::SimulatedPort sim_;
   testing_support::ConfigHome config_;
-  fs::path dir_, old_;
+  testing_support::TempDir dir_{"tr-exit"};
+  testing_support::WorkIn work_{dir_.Path()};
 };
 
 TEST_F(ExitTest, QuitWhileMonitoringLogsTheStopBeforeTheHistoryIsWritten) {

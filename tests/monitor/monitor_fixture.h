@@ -6,67 +6,45 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "state/app_context.h"
-#include "app/lifecycle.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
-#include "history.h"
-#include "history/histbuf.h"
-#include "history/history_viewer.h"
-#include "launchexe.h"
 #include "monitor/monitor_control.h"
-#include "runtime/headless/headless.h"
-#include "runtime/rs232/rs232.h"
 #include "runtime/system/threadpool.h"
-#include "runtime/panels/userint.h"
-#include "sim/simulator.h"
+#include "support/fresh_process.h"
+#include "support/panel_reads.h"
+#include "support/program_reads.h"
+#include "support/simulated_port.h"
 
 namespace monitor_test {
 
 const int kPort = 4;
 
-class MonitorTest : public ::testing::Test {
+using testing_support::HistoryHas;
+using testing_support::PopupLines;
+
+class MonitorTest : public testing_support::HeadlessProgramTest {
  protected:
   void SetUp() override {
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    ResetAppContext();
-    ResetHistoryState();
-    ResetHistoryViewerState();
-    headless::Install();
-    SetResourceDir(TR_RUNTIME_DIR);
+    HeadlessProgramTest::SetUp();
     RegisterProgramCallbacks();
 
     AppContext &c = appContext;
-    c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
-    ASSERT_GT(c.mainPanel, 0);
-    c.menuBar = GetPanelMenuBar(c.mainPanel);
-    c.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
-    ASSERT_GT(c.historyPanel, 0);
-    c.statusPanel = LoadPanel(c.mainPanel, "launchexe.uir", STATUSPANEL);
-    ASSERT_GT(c.statusPanel, 0);
+    ASSERT_TRUE(testing_support::LoadMainWindows(testing_support::StatusBanner::With));
     c.settings.celsius = 1;
     c.settings.oneDecimal = 1;
     c.settings.autoScale = 1;
     c.settings.chartTimeBase = 1;
-    ASSERT_EQ(DisplayPanel(c.mainPanel), 0);
     // What start-up does before the query: the GO button blinks, the timer runs.
     c.blinkFlags |= BLINK_GO_BUTTON;
     SetCtrlAttribute(c.mainPanel, MAINPANEL_APPTIMER, ATTR_ENABLED, 1);
 
-    path_ = sim_.start();
-    ASSERT_FALSE(path_.empty());
-    sim::PlantModel still;
-    still.noise = 0;
-    still.timeConstant = 0;
-    sim_.setPlant(still);
-    SetComPortDevice(kPort, path_.c_str());
+    ASSERT_TRUE(sim_.StartOn(kPort));
+    path_ = sim_.path();
     c.settings.comPort = kPort;
     ASSERT_EQ(OpenControllerPort(kPort), 0);
   }
@@ -79,12 +57,7 @@ class MonitorTest : public ::testing::Test {
     while (headless::PendingPopupCount() > 0) headless::AnswerPendingPopup(1);
     EXPECT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
     CloseCom(kPort);
-    SetComPortDevice(kPort, nullptr);
-    sim_.stop();
-    headless::Uninstall();
-    ResetHistoryState();
-    ResetUserInterface();
-    ClearCallbackRegistry();
+    HeadlessProgramTest::TearDown();
   }
 
   // Moves virtual time on in small steps (timer ticks, the worker's waits)
@@ -102,11 +75,7 @@ class MonitorTest : public ::testing::Test {
   }
 
   void Fault(sim::FaultKind kind, const std::string &text = "", int times = -1) {
-    sim::Fault f;
-    f.kind = kind;
-    f.text = text;
-    f.times = times;
-    sim_.setFault(f);
+    sim_.SetFault(kind, 0, text, times);
   }
 
   // Reaches MONITOR_READY through the start-up query.
@@ -123,39 +92,16 @@ class MonitorTest : public ::testing::Test {
   }
 
   // Number of frames with this command text the simulator has received.
-  size_t FramesWith(const std::string &text) const {
-    size_t n = 0;
-    for (const auto &f : sim_.receivedFrames()) n += f.find(text) != std::string::npos;
-    return n;
-  }
+  size_t FramesWith(const std::string &text) const { return sim_.FramesWith(text); }
 
-  bool HistoryHas(const std::string &text) const {
-    for (const auto &l : HistoryLabels())
-      if (l.find(text) != std::string::npos) return true;
-    return false;
+  // The main panel's controls.
+  static std::string Label(int control) { return testing_support::Label(appContext.mainPanel, control); }
+  static int Attribute(int control, int attribute) {
+    return testing_support::Attribute(appContext.mainPanel, control, attribute);
   }
-
-  std::string Label(int control) const {
-    std::string v;
-    GetCtrlAttribute(appContext.mainPanel, control, ATTR_LABEL_TEXT, &v);
-    return v;
-  }
-  int Attribute(int control, int attribute) const {
-    int v = -1;
-    GetCtrlAttribute(appContext.mainPanel, control, attribute, &v);
-    return v;
-  }
-  bool Dimmed(int control) const { return Attribute(control, ATTR_DIMMED) != 0; }
-  double Value(int control) const {
-    double v = 0;
-    GetCtrlVal(appContext.mainPanel, control, &v);
-    return v;
-  }
-  std::string Text(int panel, int control) const {
-    std::string v;
-    GetCtrlVal(panel, control, &v);
-    return v;
-  }
+  static bool Dimmed(int control) { return testing_support::Dimmed(appContext.mainPanel, control); }
+  static double Value(int control) { return testing_support::Value(appContext.mainPanel, control); }
+  static std::string Text(int panel, int control) { return testing_support::Text(panel, control); }
 
   // The GO look and the undimmed set-value controls.
   void ExpectGoLook() const {
@@ -178,13 +124,7 @@ class MonitorTest : public ::testing::Test {
       EXPECT_TRUE(Dimmed(id)) << "control " << id;
   }
 
-  std::vector<std::string> PopupLines() const {
-    std::vector<std::string> out;
-    for (const auto &p : headless::Popups()) out.push_back(p.request.title + "/" + p.request.message);
-    return out;
-  }
-
-  sim::Simulator sim_;
+  testing_support::SimulatedPort sim_;
   std::string path_;
 };
 

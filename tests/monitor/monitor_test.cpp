@@ -235,7 +235,7 @@ TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
     ASSERT_GE(popups.size(), k.serialPopups ? 2u : 1u);
     ASSERT_LE(popups.size(), k.serialPopups + 1);
     for (size_t i = 0; i + 1 < popups.size(); ++i)
-      EXPECT_EQ(popups[i], std::string("ERROR/") + GetRS232ErrorString(MALFORMED_REPLY_ERROR));
+      EXPECT_EQ(popups[i], std::string("ERROR/Malformed reply from the controller."));
     EXPECT_EQ(popups.back(),
               "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
     EXPECT_TRUE(HistoryHas("Monitoring stopped!"));
@@ -269,8 +269,9 @@ TEST_F(MonitorTest, UnitChangeReportedDuringMonitoringRestylesThePanelOnce) {
   ASSERT_TRUE(AdvanceUntil([&] { return FramesWith("0101RB9") >= unitReads + 3; }));
   EXPECT_EQ(Text(c.mainPanel, MAINPANEL_PRESET_TITLE), "marked");
   EXPECT_EQ(c.settings.celsius.load(), 0);
-  EXPECT_NEAR(Value(MAINPANEL_SV_DISPLAY),
-              1.8 * static_cast<double>(c.setValue.load()) + 32.0, 1e-3);
+  // The controller's 25 °C set value, shown as 77 °F.
+  EXPECT_FLOAT_EQ(c.setValue.load(), 25.0f);
+  EXPECT_NEAR(Value(MAINPANEL_SV_DISPLAY), 77.0, 1e-3);
 }
 
 TEST_F(MonitorTest, AcquisitionCountsWhatArrivedAndKeepsWhatDidNot) {
@@ -326,7 +327,7 @@ TEST_F(MonitorTest, AValueFieldThatIsNoNumberIsAMalformedReply) {
       {"a short reply", "", 1},
       {"both values", "1.5e+2", 2},
   };
-  const std::string malformed = GetRS232ErrorString(MALFORMED_REPLY_ERROR);
+  const std::string malformed = "Malformed reply from the controller.";
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     c.setValue = 50.0f;

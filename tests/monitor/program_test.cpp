@@ -2,27 +2,15 @@
 // controller: start-up to MONITOR_READY, GO by Ctrl+G, STOP by Ctrl+S, quit
 // by Ctrl+Q, driven from a probe timer inside the program's own event loop.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
-#include "state/app_context.h"
-#include "app/lifecycle.h"
-#include "app/program_options.h"
-#include "history/histbuf.h"
-#include "launchexe.h"
 #include "monitor/monitor_control.h"
-#include "runtime/headless/headless.h"
-#include "runtime/panels/userint.h"
 #include "support/config_home.h"
 #include "support/program_probe.h"
-
-namespace fs = std::filesystem;
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -31,10 +19,8 @@ TEST(MonitorProgramTest, StartsMonitorsStopsAndQuitsByItsShortcuts) {
   // A complete store: this start shows no popup at all.
   testing_support::ConfigHome config;
   config.SeedCompleteStore();
-  const fs::path dir = fs::temp_directory_path() / ("tr-monitor-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
+  testing_support::TempDir dir("tr-monitor");
+  testing_support::WorkIn work(dir.Path());
 
   enum { WAIT_READY, MONITORING, STOPPING, QUITTING } phase = WAIT_READY;
   bool sawStopLook = false, goKeyOk = false, stopKeyOk = false, quitKeyOk = false;
@@ -83,22 +69,13 @@ TEST(MonitorProgramTest, StartsMonitorsStopsAndQuitsByItsShortcuts) {
   EXPECT_GE(pointsWhileRunning, 3);
   EXPECT_TRUE(stopKeyOk);
   EXPECT_TRUE(quitKeyOk);
-  std::ifstream in("hist.dat", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string history = text.str();
+  const std::string history = testing_support::ReadFile("hist.dat");
   EXPECT_NE(history.find("Program started!"), std::string::npos);
   EXPECT_NE(history.find("Monitoring started, Set Value: "), std::string::npos);
   EXPECT_NE(history.find("Monitoring stopped!"), std::string::npos);
   EXPECT_EQ(history.find("Could not retrieve"), std::string::npos);
   EXPECT_TRUE(headless::Popups().empty());
-
-  fs::current_path(old);
-  fs::remove_all(dir);
-  headless::Uninstall();
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  ResetHistoryState();
+  testing_support::EndHeadlessProcess();
 }
 
 }  // namespace

@@ -14,17 +14,8 @@
 namespace monitor_test {
 namespace {
 
-// One read as the Settings dialog makes its transactions; the reply text up
-// to the carriage return, or "" when none arrived.
-std::string ReadOnUiThread(int command) {
-  PortTransaction transaction;
-  if (!SendControllerCommand(command, 0)) return "<not sent>";
-  if (!ReplyArrived()) return "";
-  const unsigned char *b = appContext.replyBuffer;
-  const void *cr = std::memchr(b, '\r', REPLY_BUFFER_SIZE);
-  return std::string(reinterpret_cast<const char *>(b),
-                     cr ? static_cast<const unsigned char *>(cr) - b : REPLY_BUFFER_SIZE);
-}
+// One read as the Settings dialog makes its transactions.
+std::string ReadOnUiThread(int command) { return testing_support::ReadTransaction(command); }
 
 // The operator, as the user-interface thread's event processing meets it:
 // a posted call that comes back until the held popup has waited a while,

@@ -7,16 +7,16 @@
 #include "runtime/headless/headless.h"
 #include "runtime/panels/model_access.h"
 #include "runtime/panels/userint.h"
+#include "support/fresh_ui.h"
 
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetUserInterface();
+    testing_support::ResetRunTime();
     headless::Install();
-    SetResourceDir(TR_RUNTIME_DIR);
   }
   void TearDown() override {
     headless::Uninstall();
-    ResetUserInterface();
+    testing_support::ResetRunTime();
   }
 };

@@ -27,6 +27,7 @@
 #include "runtime/rs232/rs232.h"
 #include "runtime/panels/model_access.h"
 #include "sim/simulator.h"
+#include "support/simulated_port.h"
 
 namespace {
 
@@ -60,12 +61,7 @@ class CommaLocaleTest : public qttest::QtProgramTest {
   QLocale oldQtLocale_;
 };
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing_support::ReadFile;
 
 // Start-up reading, GO, a poll and STOP against the simulated controller on a
 // pseudo-terminal, then the history file, all under the comma locale.
@@ -80,16 +76,10 @@ TEST_F(CommaLocaleTest, TheWireTheHistoryFileAndThePanelKeepThePoint) {
   c.settings.oneDecimal = 1;
   qttest::PopupAnswerer popups;
 
-  sim::Simulator sim;
-  const std::string path = sim.start();
-  ASSERT_FALSE(path.empty());
-  sim::PlantModel still;
-  still.noise = 0;
-  still.timeConstant = 0;
-  sim.setPlant(still);
+  testing_support::SimulatedPort sim;
+  ASSERT_TRUE(sim.StartOn(kPort));
   sim.setSetValue(87.5);
   sim.setProcessValue(20.0);
-  SetComPortDevice(kPort, path.c_str());
   c.settings.comPort = kPort;
   ASSERT_EQ(OpenControllerPort(kPort), 0);
   ClearSerialTrace();

@@ -37,6 +37,7 @@
 #include "runtime/toolbox/toolbox.h"
 #include "runtime/panels/model_access.h"
 #include "runtime/panels/userint.h"
+#include "support/fresh_ui.h"
 
 namespace {
 
@@ -84,9 +85,7 @@ class QtPanels : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    SetResourceDir(TR_RUNTIME_DIR);
+    testing_support::ResetRunTime();
     std::set<std::string> names;
     for (const char *file : {"launchexe.uir", "history.uir"}) CollectCallbackNames(ReadResource(file), &names);
     for (const std::string &n : names) {
@@ -104,8 +103,7 @@ class QtPanels : public ::testing::Test {
   }
   void TearDown() override {
     fe->uninstall();
-    ResetUserInterface();
-    ClearCallbackRegistry();
+    testing_support::ResetRunTime();
     fe.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

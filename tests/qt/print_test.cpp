@@ -11,6 +11,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qt/qt_test_support.h"
 #include "runtime/qt/printing.h"
 #include "runtime/panels/userint.h"
@@ -49,6 +51,28 @@ std::string SetUpPdfPrinter() {
   return {};
 }
 
+// A PDF another process writes is complete once it ends with its trailer
+// ("%%EOF") and its size stays the same from one look to the next. The limit
+// is generous real time, for a slow machine.
+bool WaitUntilComplete(const QString &pdf) {
+  qint64 lastSize = -1;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 30000) {
+    QFile f(pdf);
+    const qint64 size = QFileInfo(pdf).size();
+    bool trailer = false;
+    if (size > 0 && f.open(QIODevice::ReadOnly)) {
+      f.seek(std::max<qint64>(0, size - 32));
+      trailer = f.readAll().trimmed().endsWith("%%EOF");
+    }
+    if (trailer && size == lastSize) return true;
+    lastSize = size;
+    QThread::msleep(100);
+  }
+  return false;
+}
+
 TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
   App();
   const std::string missing = MissingPrintSystem();
@@ -81,7 +105,9 @@ TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
     if (pdf.isEmpty()) QThread::msleep(200);
   }
   ASSERT_FALSE(pdf.isEmpty()) << "no PDF appeared in " << out.toStdString();
-  QThread::msleep(300);   // let cups-pdf finish writing
+  // cups-pdf is still writing it: wait until the file has its trailer and
+  // has stopped growing between two looks.
+  ASSERT_TRUE(WaitUntilComplete(pdf)) << pdf.toStdString() << " never stopped growing";
   QProcess p;
   p.start("pdftotext", {"-layout", pdf, "-"});
   ASSERT_TRUE(p.waitForFinished(10000));

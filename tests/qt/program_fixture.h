@@ -5,28 +5,19 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "state/app_context.h"
-#include "app/lifecycle.h"
-#include "history.h"
-#include "history/histbuf.h"
-#include "history/history_viewer.h"
-#include "launchexe.h"
 #include "qt/qt_test_support.h"
 #include "runtime/qt/control_item.h"
 #include "runtime/qt/panel_window.h"
 #include "runtime/qt/qt_frontend.h"
-#include "runtime/panels/userint.h"
+#include "support/config_home.h"
+#include "support/fresh_process.h"
+#include "support/temp_dir.h"
 
 namespace qttest {
 
@@ -34,17 +25,7 @@ class QtProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    ASSERT_TRUE(home_.isValid() && work_.isValid());
-    SaveAndSet("HOME", home_.path().toStdString());
-    SaveAndSet("XDG_CONFIG_HOME", (home_.path() + "/config").toStdString());
-    oldDir_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(work_.path()));
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    ResetAppContext();
-    ResetHistoryState();
-    ResetHistoryViewerState();
-    SetResourceDir(TR_RUNTIME_DIR);
+    testing_support::ResetProgramState();
     RegisterProgramCallbacks();
     fe_ = std::make_unique<qtfe::QtFrontEnd>();
     fe_->install();
@@ -52,16 +33,9 @@ class QtProgramTest : public ::testing::Test {
 
   void TearDown() override {
     fe_->uninstall();
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    ResetHistoryState();
+    testing_support::ResetProgramState();
     fe_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QDir::setCurrent(oldDir_);
-    for (auto &[name, value] : savedEnv_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
   }
 
   // Loads a panel of the program and shows it, with its handle in appContext.
@@ -85,16 +59,16 @@ class QtProgramTest : public ::testing::Test {
     return qobject_cast<W *>(w->control(control)->widget());
   }
 
+  // Set for the life of the test.
   void SaveAndSet(const std::string &name, const std::string &value) {
-    const char *old = std::getenv(name.c_str());
-    savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
+    savedEnv_.push_back(std::make_unique<testing_support::ScopedEnv>(name.c_str(), value.c_str()));
   }
 
   std::unique_ptr<qtfe::QtFrontEnd> fe_;
-  QTemporaryDir home_, work_;
-  QString oldDir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  testing_support::ConfigHome config_;
+  testing_support::TempDir work_{"tr-qt-work"};
+  testing_support::WorkIn workIn_{work_.Path()};
+  std::vector<std::unique_ptr<testing_support::ScopedEnv>> savedEnv_;
 };
 
 }  // namespace qttest

@@ -8,12 +8,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "state/app_context.h"
-#include "app/lifecycle.h"
-#include "launchexe.h"
 #include "runtime/qt/qt_frontend.h"
-#include "runtime/panels/userint.h"
 #include "support/config_home.h"
+#include "support/fresh_process.h"
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -23,10 +20,7 @@ class ScreenTest : public ::testing::Test {
     static char *argv[] = {name, nullptr};
     static QApplication *app = new QApplication(argc, argv);
     (void)app;
-    ResetUserInterface();
-    ClearCallbackRegistry();
-    ResetAppContext();
-    SetResourceDir(TR_RUNTIME_DIR);
+    testing_support::ResetProgramState();
     RegisterProgramCallbacks();
     fe_.install();
     appContext.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
@@ -34,8 +28,7 @@ class ScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     fe_.uninstall();
-    ResetUserInterface();
-    ClearCallbackRegistry();
+    testing_support::ResetProgramState();
   }
   // Keeps the picture as artefacts/<name>; false when it cannot be written.
   static bool KeepPicture(const QImage &image, const char *name) {

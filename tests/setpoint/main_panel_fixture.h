@@ -7,18 +7,11 @@
 
 #include <string>
 
-#include "state/app_context.h"
-#include "history/histbuf.h"
-#include "launchexe.h"
-#include "runtime/headless/headless.h"
-#include "runtime/panels/model_access.h"
-#include "runtime/panels/userint.h"
 #include "setpoint/setpoint_entry.h"
+#include "support/fresh_process.h"
+#include "support/panel_reads.h"
 
 namespace testing_support {
-
-inline int IgnoreCtrlEvent(int, int, int, void *, int, int) { return 0; }
-inline void IgnoreMenuItem(int, int, void *, int) {}
 
 // The set point callbacks are the real ones; every other callback the main
 // panel names belongs to another subsystem and does nothing here (the main
@@ -29,19 +22,15 @@ inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("UpArrowFineTune", UpArrowFineTune);
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);
-  for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB"})
-    RegisterCtrlCallback(name, IgnoreCtrlEvent);
-  for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430",
-                           "MenuViewHistory", "DisplayHelpTopics", "MenuAbout"})
-    RegisterMenuCallback(name, IgnoreMenuItem);
+  IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB"},
+                  {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory",
+                   "DisplayHelpTopics", "MenuAbout"});
 }
 
-class MainPanelTest : public ::testing::Test {
+class MainPanelTest : public HeadlessProgramTest {
  protected:
   void SetUp() override {
-    headless::Install();
-    ResetAppContext();
-    SetResourceDir(TR_RUNTIME_DIR);
+    HeadlessProgramTest::SetUp();
     RegisterMainPanelCallbacks();
     panel = LoadPanel(0, "launchexe.uir", MAINPANEL);
     ASSERT_GT(panel, 0) << GetUILErrorString(panel);
@@ -49,38 +38,12 @@ class MainPanelTest : public ::testing::Test {
     // Operator input reaches only a panel on screen.
     ASSERT_EQ(DisplayPanel(panel), 0);
   }
-  void TearDown() override {
-    ResetUserInterface();
-    headless::Uninstall();
-    ResetAppContext();
-    ResetHistoryState();
-  }
 
-  ui::ControlSnapshot Snap(int control) const {
-    ui::ControlSnapshot s;
-    EXPECT_TRUE(ui::CopyControl(panel, control, &s)) << "control " << control;
-    return s;
-  }
-  double Value(int control) const {
-    double v = 0;
-    EXPECT_EQ(GetCtrlVal(panel, control, &v), 0) << "control " << control;
-    return v;
-  }
-  std::string Text(int control) const {
-    std::string v;
-    EXPECT_EQ(GetCtrlVal(panel, control, &v), 0) << "control " << control;
-    return v;
-  }
-  std::string Label(int control) const {
-    std::string v;
-    EXPECT_EQ(GetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, &v), 0);
-    return v;
-  }
-  bool Visible(int control) const {
-    int v = -1;
-    EXPECT_EQ(GetCtrlAttribute(panel, control, ATTR_VISIBLE, &v), 0);
-    return v != 0;
-  }
+  ui::ControlSnapshot Snap(int control) const { return Control(panel, control); }
+  double Value(int control) const { return testing_support::Value(panel, control); }
+  std::string Text(int control) const { return testing_support::Text(panel, control); }
+  std::string Label(int control) const { return testing_support::Label(panel, control); }
+  bool Visible(int control) const { return testing_support::Visible(panel, control); }
 
   int panel = 0;
 };

@@ -49,8 +49,7 @@ struct FineTuneCase {
 TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
   const FineTuneCase cases[] = {
       {"tenth up, clamped to 450 not 450.05", 1, 1, 449.95f, MAINPANEL_FINE_UP, 450.0f, 450.0f},
-      {"tenth up", 1, 1, 100.0f, MAINPANEL_FINE_UP, static_cast<float>(100.0f + 0.1),
-       static_cast<float>(100.0f + 0.1)},
+      {"tenth up", 1, 1, 100.0f, MAINPANEL_FINE_UP, 100.1f, 100.1f},
       {"tenth down, clamped to 25", 1, 1, 25.05f, MAINPANEL_FINE_DOWN, 25.0f, 25.0f},
       {"whole up from 449.6", 1, 0, 449.6f, MAINPANEL_FINE_UP, 450.0f, 450.0f},
       {"whole up at the bound", 1, 0, 450.0f, MAINPANEL_FINE_UP, 450.0f, 450.0f},
@@ -60,7 +59,7 @@ TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
       {"F whole down to 77", 0, 0, 78.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down at 77 stays", 0, 0, 77.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down, set value not rounded", 0, 0, 100.0f, MAINPANEL_FINE_DOWN, 99.0f,
-       static_cast<float>((99.0 - 32.0) / 1.8)},   // about 37.2222
+       37.2222214f},   // (99 - 32) / 1.8 in single precision, not 37.2
       {"F whole up clamped to 842", 0, 0, 841.5f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth up clamped to 842", 0, 1, 841.95f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth down clamped to 77", 0, 1, 77.05f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
@@ -102,7 +101,7 @@ TEST_F(SetPointEntryTest, KnobFeedsEntryBeforeRoundingAndSetValueAfter) {
   const KnobCase cases[] = {
       {"no decimal place", 1, 0, 123.7f, 123.0f},
       {"one decimal place keeps the tenth", 1, 1, 123.7f, 123.7f},
-      {"Fahrenheit, no decimal place", 0, 0, 100.5f, static_cast<float>((100.0 - 32.0) / 1.8)},
+      {"Fahrenheit, no decimal place", 0, 0, 100.5f, 37.7777786f},
   };
   for (const KnobCase &c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,8 +169,7 @@ TEST_F(SetPointEntryTest, TypingInTheEntrySetsTheSetValueByTheKnobsRules) {
       {"above the range: the upper bound", 1, 1, 500.0, 450.0f, 450.0f},
       {"below the range: the lower bound", 1, 0, 10.0, 25.0f, 25.0f},
       {"Fahrenheit", 0, 0, 212.0, 212.0f, 100.0f},
-      {"Fahrenheit, set value not rounded", 0, 0, 100.0, 100.0f,
-       static_cast<float>((100.0 - 32.0) / 1.8)},
+      {"Fahrenheit, set value not rounded", 0, 0, 100.0, 100.0f, 37.7777786f},
       {"Fahrenheit below the range: 77", 0, 1, 70.0, 77.0f, 25.0f},
   };
   for (const Case &c : cases) {

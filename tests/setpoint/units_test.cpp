@@ -24,7 +24,7 @@ TEST(UnitConversion, CelsiusToDisplay) {
       {-40.0f, 0, -40.0}, {400.0f, 0, 752.0}, {123.7f, 1, 123.7f},
       // Double arithmetic on the single-precision value: no float rounding
       // of the product (float arithmetic would give 98.96f here).
-      {37.2f, 0, 1.8 * static_cast<double>(37.2f) + 32.0},
+      {37.2f, 0, 98.96000137329102},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.celsiusValue << " celsius=" << int(c.celsius));
@@ -46,7 +46,7 @@ TEST(UnitConversion, DisplayToCelsius) {
       {113.0f, 0, 45.0f},
       {123.7f, 1, 123.7f},
       // (99 - 32) / 1.8 in double, stored single precision, not rounded.
-      {99.0f, 0, static_cast<float>(67.0 / 1.8)},
+      {99.0f, 0, 37.2222214f},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.displayValue << " celsius=" << int(c.celsius));

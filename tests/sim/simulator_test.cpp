@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/rs232/rs232.h"
+#include "support/simulated_port.h"
 
 namespace {
 
@@ -18,20 +19,10 @@ const int kPort = 7;
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = sim_.start();
-    ASSERT_FALSE(path_.empty());
-    sim::PlantModel still;
-    still.noise = 0;
-    still.timeConstant = 0;  // PV stays where the test puts it
-    sim_.setPlant(still);
-    ASSERT_EQ(SetComPortDevice(kPort, path_.c_str()), 0);
+    ASSERT_TRUE(sim_.StartOn(kPort));  // PV stays where the test puts it
+    path_ = sim_.path();
     ASSERT_EQ(OpenComConfig(kPort, "", 9600, 0, 8, 1, 512, 512), 0);
     SetComTime(kPort, 1.0);
-  }
-  void TearDown() override {
-    CloseCom(kPort);
-    SetComPortDevice(kPort, nullptr);
-    sim_.stop();
   }
   // Writes the text framed with its checksum and reads the answer up to and
   // including the carriage return (or what came before a time-out).
@@ -49,7 +40,7 @@ class SimulatorTest : public ::testing::Test {
     }
     return got;
   }
-  sim::Simulator sim_;
+  testing_support::SimulatedPort sim_;
   std::string path_;
 };
 
@@ -212,20 +203,29 @@ TEST_F(SimulatorTest, HangUpMakesThePortReportADisconnection) {
   EXPECT_FALSE(sim_.running());
 }
 
-TEST_F(SimulatorTest, PlantApproachesTheSetValueWithItsTimeConstant) {
+// The plant on the protocol engine's own clock: the times are given, so the
+// result does not depend on how fast the machine runs the test.
+TEST(SimulatorPlant, PlantApproachesTheSetValueWithItsTimeConstant) {
+  sim::ProtocolEngine engine;
   sim::PlantModel plant;
   plant.timeConstant = 0.2;
   plant.noise = 0;
-  sim_.setPlant(plant);
-  sim_.setProcessValue(20.0);
-  sim_.setSetValue(120.0);
-  Ask("0101R05");  // starts the plant's clock
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string reply = Ask("0101R05");
+  engine.setPlant(plant);
+  engine.state().processValue = 20.0;
+  engine.state().setValue = 120.0;
+  const std::string frame = "$0101R05C1\r";
+  auto ask = [&](double now) {
+    const auto actions = engine.feed(frame.data(), frame.size(), now);
+    return actions.empty() ? std::string() : actions[0].reply;
+  };
+  EXPECT_EQ(ask(5.0), "%0101R050020.0\r");  // starts the plant's clock
+  std::string reply = ask(5.3);
   ASSERT_EQ(reply.size(), 15u);
   double pv = std::stod(reply.substr(8, 6));
   EXPECT_GT(pv, 60.0);
   EXPECT_LT(pv, 120.0);
+  // 0.3 s is 1.5 time constants: 120 - 100 e^-1.5 = 97.69.
+  EXPECT_EQ(reply, "%0101R050097.7\r");
 }
 
 TEST(SimulatorNoise, SameSeedSameReadings) {

@@ -17,11 +17,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace testing_support {
 
@@ -29,12 +27,15 @@ namespace testing_support {
 class ScopedEnv {
  public:
   ScopedEnv(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
+    if (const char *old = std::getenv(name)) {
+      hadOld_ = true;
+      old_ = old;
+    }
     if (value) setenv(name, value, 1);
     else unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+    if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
     else unsetenv(name_.c_str());
   }
   ScopedEnv(const ScopedEnv &) = delete;
@@ -42,7 +43,8 @@ class ScopedEnv {
 
  private:
   std::string name_;
-  std::optional<std::string> old_;
+  bool hadOld_ = false;
+  std::string old_;
 };
 
 // The five stored values. The defaults are those of the Settings panel's
@@ -57,31 +59,21 @@ struct StoredSettings {
 
 class ConfigHome {
  public:
-  ConfigHome() {
-    char pattern[] = "/tmp/tr-config-home-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "home");
-    xdg_.emplace("XDG_CONFIG_HOME", (root_ / "config").c_str());
-    home_.emplace("HOME", (root_ / "home").c_str());
-  }
-  ~ConfigHome() {
-    xdg_.reset();
-    home_.reset();
-    std::error_code ignored;
-    // Give back what a test may have taken away, then remove everything.
-    for (const auto &p : {root_, root_ / "config", Folder()})
-      std::filesystem::permissions(p, std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(root_, ignored);
+  // The environment is given back before the folder goes (members end in
+  // the reverse order of their declaration).
+  ConfigHome()
+      : root_("tr-config-home"),
+        xdg_("XDG_CONFIG_HOME", (root_.Path() / "config").c_str()),
+        home_("HOME", (root_.Path() / "home").c_str()) {
+    std::filesystem::create_directories(Root() / "home");
   }
   ConfigHome(const ConfigHome &) = delete;
   ConfigHome &operator=(const ConfigHome &) = delete;
 
   // The temporary folder that holds the configuration and home folders.
-  std::filesystem::path Root() const { return root_; }
+  std::filesystem::path Root() const { return root_.Path(); }
   // The program's configuration folder ($XDG_CONFIG_HOME/tr5120-programmer).
-  std::filesystem::path Folder() const { return root_ / "config" / "tr5120-programmer"; }
+  std::filesystem::path Folder() const { return Root() / "config" / "tr5120-programmer"; }
   std::filesystem::path SettingsFile() const { return Folder() / "settings.conf"; }
 
   // The [Settings] group with exactly the five values: the start reads them
@@ -97,19 +89,14 @@ class ConfigHome {
   void WriteSettings(const std::string &text) const {
     std::filesystem::create_directories(Folder());
     std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
-    std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc) << text;
+    WriteFile(SettingsFile(), text);
   }
   // settings.conf as it is now; "" when there is none.
-  std::string ReadSettings() const {
-    std::ifstream in(SettingsFile(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadSettings() const { return ReadFile(SettingsFile()); }
 
  private:
-  std::filesystem::path root_;
-  std::optional<ScopedEnv> xdg_, home_;
+  TempDir root_;
+  ScopedEnv xdg_, home_;
 };
 
 }  // namespace testing_support

@@ -14,11 +14,9 @@
 #include <functional>
 #include <utility>
 
-#include "state/app_context.h"
 #include "app/program_options.h"
-#include "history/histbuf.h"
-#include "runtime/headless/headless.h"
 #include "runtime/panels/userint.h"
+#include "support/fresh_process.h"
 
 namespace testing_support {
 
@@ -36,13 +34,7 @@ inline int ProbeTick(int, int, int event, void *, int, int) {
 // headless front end, with the build's resource files and the built-in
 // simulated controller.
 inline void PrepareHeadlessStart() {
-  ResetUserInterface();
-  ClearCallbackRegistry();
-  headless::Install();
-  ResetAppContext();
-  ResetHistoryState();
-  SetResourceDir(TR_RUNTIME_DIR);
-  programOptions = ProgramOptions{};
+  StartHeadlessProcess();
   programOptions.simulate = true;
 }
 

@@ -22,7 +22,6 @@ enum {
   RS232_ERR_DISCONNECTED = -12,     // the device went away (hang-up)
   RS232_ERR_CANCELLED = -13,        // the port's waits were cancelled (CancelComWaits)
   RS232_ERR_TIMEOUT = -99,
-  RS232_ERR_MALFORMED_REPLY = -305, // set by the controller link, never by this library
 };
 
 #define RS232_MAX_PORT 255

@@ -410,7 +410,6 @@ const char *GetRS232ErrorString(int errorCode) {
     case RS232_ERR_DISCONNECTED: return "The serial device was disconnected.";
     case RS232_ERR_CANCELLED: return "The serial port's waits were cancelled.";
     case RS232_ERR_TIMEOUT: return "Timeout error: the controller did not answer.";
-    case RS232_ERR_MALFORMED_REPLY: return "Malformed reply from the controller.";
     default: return "Unknown RS-232 error.";
   }
 }

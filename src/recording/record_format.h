@@ -1,0 +1,32 @@
+// The rows of a data recording: one a poll, as comma-separated text that a
+// spreadsheet opens as it is and a script reads with any CSV reader. The
+// monitoring run's file and the command line's log share this format.
+//
+//   time,seconds,sv,pv,unit
+//   2026-12-16T14:03:28+01:00,1.002,150.0,87.5,C
+//
+// time     local time of the poll's end, ISO 8601 with the offset from UTC
+// seconds  seconds since GO (the first poll's start), three decimals
+// sv, pv   set and process value in the display unit, with the display
+//          precision (0 or 1 decimal), always with a point
+// unit     C or F
+#pragma once
+
+#include <ctime>
+#include <string>
+
+struct RecordSample {
+  std::time_t wallTime = 0;        // when the poll ended
+  double secondsSinceStart = 0;    // steady time since the recording began
+  float setValueCelsius = 0;       // held in °C, as appContext holds them
+  float processValueCelsius = 0;
+  unsigned char celsius = 1;       // display unit: nonzero °C
+  int oneDecimal = 1;              // display precision: nonzero one decimal
+};
+
+// The header line and one row, each ending in a line feed.
+std::string RecordHeaderLine();
+std::string RecordRowLine(const RecordSample &sample);
+
+// The file of a recording started at t: "2026-12-16_14-03-27.csv".
+std::string RecordFileName(std::time_t start);

@@ -1,0 +1,16 @@
+// The run-time layer as at a process start (many tests share one process):
+// no panels, no callbacks bound, the resource files of the build. The
+// program's own state is fresh_process.h's.
+#pragma once
+
+#include "runtime/panels/userint.h"
+
+namespace testing_support {
+
+inline void ResetRunTime() {
+  ResetUserInterface();
+  ClearCallbackRegistry();
+  SetResourceDir(TR_RUNTIME_DIR);
+}
+
+}  // namespace testing_support
