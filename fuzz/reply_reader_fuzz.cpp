@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case REPLY_READ_FAILED:
       if (result != 0 || src.pos != src.size) std::abort();
       break;
-    default:
-      std::abort();
+    default: std::abort();
   }
   // The fields the acquisition takes from whatever was stored stay in bounds.
   char field[8];

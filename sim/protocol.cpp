@@ -7,7 +7,7 @@ namespace sim {
 
 namespace {
 
-const size_t kMaxFrame = 64;  // longer runs without a carriage return are noise
+const size_t kMaxFrame = 64;        // longer runs without a carriage return are noise
 const size_t kWriteFieldWidth = 6;  // "0045.0": the data field of every write
 
 // A write's data field as the controller takes it: four digits, a point and
@@ -50,17 +50,32 @@ bool ParseFault(const std::string &text, Fault *fault) {
     arg = text.substr(colon + 1);
   }
   Fault f;
-  if (name == "none") f.kind = FaultKind::None;
-  else if (name == "silent") f.kind = FaultKind::Silent;
-  else if (name == "stray") { f.kind = FaultKind::StrayBytes; f.count = arg.empty() ? 1 : NumberIn<int>(arg); }
-  else if (name == "nocr") f.kind = FaultKind::NoCarriageReturn;
-  else if (name == "empty") f.kind = FaultKind::EmptyReply;
-  else if (name == "echo") f.kind = FaultKind::WrongEcho;
-  else if (name == "odd") { f.kind = FaultKind::OddText; f.text = arg.empty() ? "03" : arg; }
-  else if (name == "short") { f.kind = FaultKind::ShortReply; f.count = NumberIn<int>(arg); }
-  else if (name == "delay") { f.kind = FaultKind::Delay; f.seconds = NumberIn<double>(arg); }
-  else if (name == "hangup") f.kind = FaultKind::HangUp;
-  else return false;
+  if (name == "none")
+    f.kind = FaultKind::None;
+  else if (name == "silent")
+    f.kind = FaultKind::Silent;
+  else if (name == "stray") {
+    f.kind = FaultKind::StrayBytes;
+    f.count = arg.empty() ? 1 : NumberIn<int>(arg);
+  } else if (name == "nocr")
+    f.kind = FaultKind::NoCarriageReturn;
+  else if (name == "empty")
+    f.kind = FaultKind::EmptyReply;
+  else if (name == "echo")
+    f.kind = FaultKind::WrongEcho;
+  else if (name == "odd") {
+    f.kind = FaultKind::OddText;
+    f.text = arg.empty() ? "03" : arg;
+  } else if (name == "short") {
+    f.kind = FaultKind::ShortReply;
+    f.count = NumberIn<int>(arg);
+  } else if (name == "delay") {
+    f.kind = FaultKind::Delay;
+    f.seconds = NumberIn<double>(arg);
+  } else if (name == "hangup")
+    f.kind = FaultKind::HangUp;
+  else
+    return false;
   *fault = f;
   return true;
 }
@@ -85,8 +100,7 @@ std::string ProtocolEngine::formatValue(double value) const {
   // locale of the process the simulator runs in (the program's own, with
   // --simulate, switches to the desktop's).
   char digits[32];
-  const auto r = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
-                               std::chars_format::fixed, 1);
+  const auto r = std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, 1);
   std::string field(digits, r.ptr);
   const bool negative = std::signbit(value) && field.find_first_not_of("0.") != std::string::npos;
   const size_t width = negative ? kWriteFieldWidth - 1 : kWriteFieldWidth;
@@ -98,8 +112,10 @@ std::vector<Action> ProtocolEngine::feed(const char *data, size_t length, double
   std::vector<Action> actions;
   for (size_t i = 0; i < length; ++i) {
     char c = data[i];
-    if (c == '$') pending_.clear();          // a start always begins a new frame
-    else if (pending_.empty()) continue;     // noise between frames
+    if (c == '$')
+      pending_.clear();  // a start always begins a new frame
+    else if (pending_.empty())
+      continue;  // noise between frames
     pending_ += c;
     if (c == '\r') {
       frames_.push_back(pending_);
@@ -127,25 +143,36 @@ Action ProtocolEngine::answer(const std::string &frame, double now) {
   advancePlant(now);
   if (isRead) {
     std::string reg = command.substr(5);
-    if (reg == "09") data = formatValue(state_.setValue);
+    if (reg == "09")
+      data = formatValue(state_.setValue);
     else if (reg == "05") {
       std::normal_distribution<double> noise(0.0, plant_.noise > 0 ? plant_.noise : 1.0);
       double n = plant_.noise > 0 ? noise(random_) : 0.0;
       data = formatValue(state_.processValue + n);
-    } else if (reg == "B6") data = state_.oneDecimal ? "01" : "00";
-    else if (reg == "B9") data = state_.celsius ? "02" : "01";
-    else if (reg == "01") data = state_.type;
-    else if (reg == "02") data = state_.detail;
-    else if (reg == "04") data = state_.status;
-    else return action;  // a register this controller does not have: no answer
+    } else if (reg == "B6")
+      data = state_.oneDecimal ? "01" : "00";
+    else if (reg == "B9")
+      data = state_.celsius ? "02" : "01";
+    else if (reg == "01")
+      data = state_.type;
+    else if (reg == "02")
+      data = state_.detail;
+    else if (reg == "04")
+      data = state_.status;
+    else
+      return action;  // a register this controller does not have: no answer
     if (fault_.kind == FaultKind::OddText && (reg == "B6" || reg == "B9")) data = fault_.text;
   } else if (command.compare(0, 5, "0101W") == 0) {
     double value = 0;
     if (!ParseWriteField(argument, &value)) return action;
-    if (command == "0101W09") state_.setValue = value;
-    else if (command == "0101WB6") state_.oneDecimal = value == 1.0;
-    else if (command == "0101WB9") state_.celsius = value == 2.0;
-    else return action;  // a register this controller does not have: no answer
+    if (command == "0101W09")
+      state_.setValue = value;
+    else if (command == "0101WB6")
+      state_.oneDecimal = value == 1.0;
+    else if (command == "0101WB9")
+      state_.celsius = value == 2.0;
+    else
+      return action;  // a register this controller does not have: no answer
   } else {
     return action;
   }
@@ -162,7 +189,10 @@ Action ProtocolEngine::answer(const std::string &frame, double now) {
     case FaultKind::Silent: break;
     case FaultKind::StrayBytes: prefix.assign(f.count > 0 ? f.count : 0, '#'); break;
     case FaultKind::NoCarriageReturn: tail.clear(); break;
-    case FaultKind::EmptyReply: echo.clear(); data.clear(); break;
+    case FaultKind::EmptyReply:
+      echo.clear();
+      data.clear();
+      break;
     case FaultKind::WrongEcho: echo = "9999X99"; break;
     case FaultKind::ShortReply:
       if (f.count >= 0 && static_cast<size_t>(f.count) < data.size()) data.resize(f.count);
@@ -171,7 +201,8 @@ Action ProtocolEngine::answer(const std::string &frame, double now) {
     case FaultKind::HangUp: action.hangUp = true; break;
     default: break;
   }
-  if (f.kind == FaultKind::Raw) action.reply = f.text;
+  if (f.kind == FaultKind::Raw)
+    action.reply = f.text;
   else if (f.kind != FaultKind::Silent && f.kind != FaultKind::HangUp)
     action.reply = prefix + "%" + echo + data + tail;
   if (f.times > 0 && --f.times == 0) f = Fault{};

@@ -39,10 +39,10 @@ struct Fault {
 bool ParseFault(const std::string &text, Fault *fault);
 
 struct ControllerState {
-  double setValue = 25.0;      // °C
-  double processValue = 25.0;  // °C, without the measurement noise
-  bool celsius = true;         // unit register: 2 °C, 1 °F
-  bool oneDecimal = true;      // decimal-point register: 1 one decimal, 0 none
+  double setValue = 25.0;         // °C
+  double processValue = 25.0;     // °C, without the measurement noise
+  bool celsius = true;            // unit register: 2 °C, 1 °F
+  bool oneDecimal = true;         // decimal-point register: 1 one decimal, 0 none
   std::string type = "TR5120A";   // 7 characters
   std::string detail = "K-TC01";  // 6 characters
   std::string status = "OK";      // 2 characters
@@ -56,9 +56,9 @@ struct PlantModel {
 
 // What the controller does in answer to one frame.
 struct Action {
-  std::string reply;     // bytes to send (empty: nothing)
-  double delay = 0;      // seconds to wait before sending
-  bool hangUp = false;   // close the line instead of answering
+  std::string reply;    // bytes to send (empty: nothing)
+  double delay = 0;     // seconds to wait before sending
+  bool hangUp = false;  // close the line instead of answering
 };
 
 std::string Checksum(const std::string &text);

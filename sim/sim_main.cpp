@@ -40,9 +40,14 @@ int Usage(const char *why) {
 std::string Printable(const std::string &bytes) {
   std::string out;
   for (unsigned char c : bytes) {
-    if (c == '\r') out += "\\r";
-    else if (c < 32 || c > 126) { char h[8]; std::snprintf(h, sizeof h, "\\x%02X", c); out += h; }
-    else out += static_cast<char>(c);
+    if (c == '\r')
+      out += "\\r";
+    else if (c < 32 || c > 126) {
+      char h[8];
+      std::snprintf(h, sizeof h, "\\x%02X", c);
+      out += h;
+    } else
+      out += static_cast<char>(c);
   }
   return out;
 }
@@ -53,16 +58,20 @@ void Command(sim::Simulator &s, const std::string &line) {
   in >> verb >> arg;
   if (verb == "fault") {
     sim::Fault f;
-    if (sim::ParseFault(arg, &f)) s.setFault(f);
-    else std::fprintf(stderr, "unknown fault: %s\n", arg.c_str());
+    if (sim::ParseFault(arg, &f))
+      s.setFault(f);
+    else
+      std::fprintf(stderr, "unknown fault: %s\n", arg.c_str());
   } else if (verb == "sv") {
     s.setSetValue(std::atof(arg.c_str()));
   } else if (verb == "pv") {
     s.setProcessValue(std::atof(arg.c_str()));
   } else if (verb == "pace") {
     const long baud = std::atol(arg.c_str());
-    if (baud > 0) s.setPacing(true, baud);
-    else s.setPacing(arg != "off");
+    if (baud > 0)
+      s.setPacing(true, baud);
+    else
+      s.setPacing(arg != "off");
   } else if (verb == "frames") {
     for (const auto &f : s.receivedFrames()) std::printf("%s\n", Printable(f).c_str());
   } else if (verb == "state") {
@@ -96,26 +105,40 @@ int main(int argc, char **argv) {
       }
       return argv[++i];
     };
-    if (a == "--device") device = value("--device");
-    else if (a == "--fault") { if (!sim::ParseFault(value("--fault"), &fault)) return Usage("unknown fault"); }
-    else if (a == "--pace") pace = true;
+    if (a == "--device")
+      device = value("--device");
+    else if (a == "--fault") {
+      if (!sim::ParseFault(value("--fault"), &fault)) return Usage("unknown fault");
+    } else if (a == "--pace")
+      pace = true;
     else if (a == "--baud") {
       baud = std::atol(value("--baud"));
       if (baud <= 0) return Usage("--baud needs a positive number");
       pace = true;
-    }
-    else if (a == "--sv") state.setValue = std::atof(value("--sv"));
-    else if (a == "--pv") state.processValue = std::atof(value("--pv"));
-    else if (a == "--fahrenheit") state.celsius = false;
-    else if (a == "--no-decimal") state.oneDecimal = false;
-    else if (a == "--tau") plant.timeConstant = std::atof(value("--tau"));
-    else if (a == "--noise") plant.noise = std::atof(value("--noise"));
-    else if (a == "--seed") plant.seed = static_cast<uint32_t>(std::strtoul(value("--seed"), nullptr, 10));
-    else if (a == "--type") state.type = value("--type");
-    else if (a == "--detail") state.detail = value("--detail");
-    else if (a == "--status") state.status = value("--status");
-    else if (a == "--help" || a == "-h") return Usage("a simulated controller"), 0;
-    else return Usage(("unknown argument " + a).c_str());
+    } else if (a == "--sv")
+      state.setValue = std::atof(value("--sv"));
+    else if (a == "--pv")
+      state.processValue = std::atof(value("--pv"));
+    else if (a == "--fahrenheit")
+      state.celsius = false;
+    else if (a == "--no-decimal")
+      state.oneDecimal = false;
+    else if (a == "--tau")
+      plant.timeConstant = std::atof(value("--tau"));
+    else if (a == "--noise")
+      plant.noise = std::atof(value("--noise"));
+    else if (a == "--seed")
+      plant.seed = static_cast<uint32_t>(std::strtoul(value("--seed"), nullptr, 10));
+    else if (a == "--type")
+      state.type = value("--type");
+    else if (a == "--detail")
+      state.detail = value("--detail");
+    else if (a == "--status")
+      state.status = value("--status");
+    else if (a == "--help" || a == "-h")
+      return Usage("a simulated controller"), 0;
+    else
+      return Usage(("unknown argument " + a).c_str());
   }
 
   sim::Simulator s;
@@ -154,10 +177,16 @@ int main(int argc, char **argv) {
     if (r > 0 && (p.revents & (POLLIN | POLLHUP))) {
       char buf[256];
       ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n <= 0) { stdinOpen = false; continue; }  // no commands: serve until a signal
+      if (n <= 0) {
+        stdinOpen = false;
+        continue;
+      }  // no commands: serve until a signal
       for (ssize_t k = 0; k < n; ++k) {
-        if (buf[k] == '\n') { Command(s, line); line.clear(); }
-        else line += buf[k];
+        if (buf[k] == '\n') {
+          Command(s, line);
+          line.clear();
+        } else
+          line += buf[k];
       }
     }
   }

@@ -14,7 +14,7 @@ namespace sim {
 namespace {
 
 void MakeRaw(int fd) {
-  termios tio {};
+  termios tio{};
   if (tcgetattr(fd, &tio) != 0) return;
   cfmakeraw(&tio);
   cfsetispeed(&tio, B9600);
@@ -206,10 +206,9 @@ bool Simulator::writeAll(const std::string &bytes) {
 }
 
 void Simulator::execute(const Action &action) {
-  if (action.delay > 0 &&
-      !sleepUntil(std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(action.delay))))
+  if (action.delay > 0 && !sleepUntil(std::chrono::steady_clock::now() +
+                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(action.delay))))
     return;
   if (action.hangUp) {
     closeLine();

@@ -67,13 +67,13 @@ class Simulator {
   void closeLine();
   double now() const;
 
-  mutable std::mutex mutex_;        // guards engine_, path_, replies_
-  std::mutex writeMutex_;           // one writer on the line at a time
+  mutable std::mutex mutex_;  // guards engine_, path_, replies_
+  std::mutex writeMutex_;     // one writer on the line at a time
   std::condition_variable wake_;
   ProtocolEngine engine_;
   std::thread thread_;
-  std::atomic<int> fd_{-1};         // the end we serve
-  int slaveKeeper_ = -1;            // keeps the pty alive between clients
+  std::atomic<int> fd_{-1};  // the end we serve
+  int slaveKeeper_ = -1;     // keeps the pty alive between clients
   int stopPipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> pacing_{false};

@@ -28,11 +28,11 @@ int LoadMainPanel() {
   headless::Install();
   ResetAppContext();
   SetResourceDir(TR_RUNTIME_DIR);
-  for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChangeKnob", "ChangeSvEntry",
-                           "UpArrowFineTune", "DnArrowFineTune", "Presets"})
+  for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChangeKnob",
+                           "ChangeSvEntry", "UpArrowFineTune", "DnArrowFineTune", "Presets"})
     RegisterCtrlCallback(name, IgnoreCtrlEvent);
-  for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430",
-                           "MenuViewHistory", "DisplayHelpTopics", "MenuAbout"})
+  for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory",
+                           "DisplayHelpTopics", "MenuAbout"})
     RegisterMenuCallback(name, IgnoreMenuItem);
   const int panel = LoadPanel(0, "launchexe.uir", MAINPANEL);
   if (panel <= 0) {

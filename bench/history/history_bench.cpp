@@ -49,8 +49,9 @@ struct Bench {
   void WriteHistory(int lines) {
     std::ofstream out(HISTORY_FILE, std::ios::binary | std::ios::trunc);
     for (int i = 0; i < lines; ++i)
-      out << (i % 28 + 1) << "/7 09:" << (i % 50 + 10) << " \033fgFFFFFFSTAT: Monitoring started, Set Value: "
-          << i % 400 << ".0 Process Value: 24.1 celsius\r\n";
+      out << (i % 28 + 1) << "/7 09:" << (i % 50 + 10)
+          << " \033fgFFFFFFSTAT: Monitoring started, Set Value: " << i % 400
+          << ".0 Process Value: 24.1 celsius\r\n";
   }
 };
 

@@ -110,8 +110,7 @@ void TearDownProgram(sim::Simulator &sim) {
 // Four pauses and the wire time of the four requests and replies.
 double AcquisitionFloor() {
   double bytes = 0;
-  for (int command : {CMD_READ_SET_VALUE, CMD_READ_PROCESS_VALUE, CMD_READ_DECIMAL_POINT,
-                      CMD_READ_UNIT}) {
+  for (int command : {CMD_READ_SET_VALUE, CMD_READ_PROCESS_VALUE, CMD_READ_DECIMAL_POINT, CMD_READ_UNIT}) {
     bytes += BuildCommandFrame(command, 0, 0).length;
     bytes += 1 + 7 + ReplyFieldWidth(command) + 1;  // "%" echo data CR
   }

@@ -96,7 +96,8 @@ BENCHMARK(BM_GetCtrlValFromWorker)->UseRealTime();
 // appends a new one, with 100,000 lines in the list.
 void BM_ListAtCapDropOldestAppendNewest(benchmark::State &state) {
   UiThread ui(state.range(0) != 0);
-  for (int i = 0; i < 100000; ++i) InsertListItem(ui.panel(), ui.list(), -1, "7/3 09:05 \033fgFFFFFFINFO: filler");
+  for (int i = 0; i < 100000; ++i)
+    InsertListItem(ui.panel(), ui.list(), -1, "7/3 09:05 \033fgFFFFFFINFO: filler");
   for (auto _ : state) {
     DeleteListItem(ui.panel(), ui.list(), 0, 1);
     InsertListItem(ui.panel(), ui.list(), -1, "7/3 09:05 \033fg00FF00DONE: new entry");

@@ -45,7 +45,7 @@ void BM_ChartRedraw(benchmark::State &state) {
   std::vector<std::pair<double, QString>> labels;
   for (int i = 0; i <= 86400; i += 600) labels.emplace_back(i, QString::number(i / 60) + "m");
   chart.setXLabels(labels);
-  fill(chart, points + 500);   // a full, scrolled screen
+  fill(chart, points + 500);  // a full, scrolled screen
   QImage target(chart.size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     chart.render(&target);

@@ -15,7 +15,7 @@ constexpr int kFrames = 16;
 constexpr int kWidth = 200, kHeight = 150;
 
 QImage drawFrame(int frame) {
-  const double t = static_cast<double>(frame) / (kFrames - 1);   // 0 .. 1
+  const double t = static_cast<double>(frame) / (kFrames - 1);  // 0 .. 1
   QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);

@@ -60,8 +60,7 @@ void StartIntro() {
   const int panel = appContext.introPanel;
   AnimateCtrl_ConvertFromPictRing(panel, INTROPANEL_ANIMATION);
   AnimateCtrl_SetAttribute(panel, INTROPANEL_ANIMATION, ATTR_ANIMATE_FRAME_INTERVAL, 0.0625);
-  AnimateCtrl_SetAttribute(panel, INTROPANEL_ANIMATION, ATTR_ANIMATE_PLAY_MODE,
-                           ANIMATE_PLAY_ONCE);
+  AnimateCtrl_SetAttribute(panel, INTROPANEL_ANIMATION, ATTR_ANIMATE_PLAY_MODE, ANIMATE_PLAY_ONCE);
   DisplayPanel(panel);
   if (appContext.settings.soundEnabled) PlayWave(INTRO_SOUND, 1, 0, 0, 1);
 }
@@ -101,8 +100,7 @@ int ProgramMain(int argc, char **argv) {
     programOptions.simulatorPath = StartBuiltInSimulator();
     // For this run only: the table keeps what the port really is.
     if (!programOptions.simulatorPath.empty())
-      SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(),
-                         "Simulated controller");
+      SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(), "Simulated controller");
   }
 
   // The main callback is there from the start, without idle events until the
@@ -136,8 +134,8 @@ void SetupMainPanel() {
   SetPanelAttribute(c.bannerPanel, ATTR_BACKCOLOR, VAL_BLACK);
   SetPanelAttribute(c.bannerPanel, ATTR_FRAME_STYLE, VAL_STEP_FRAME);
 
-  std::snprintf(c.bannerText, sizeof c.bannerText, "TR5120 Programmer  _Version %s  -  %s",
-                SOFTWARE_VERSION, kVendorLine);
+  std::snprintf(c.bannerText, sizeof c.bannerText, "TR5120 Programmer  _Version %s  -  %s", SOFTWARE_VERSION,
+                kVendorLine);
 
   c.bannerCtrl = NewCtrl(c.bannerPanel, CTRL_TEXT_MSG, "", 5, 50);
   SetCtrlVal(c.bannerPanel, c.bannerCtrl, c.bannerText);
@@ -177,8 +175,7 @@ void SetupMainPanel() {
   InitialControllerQuery();
 }
 
-int AppTimer(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2) {
+int AppTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event != EVENT_TIMER_TICK) return 0;
   AppContext &c = appContext;
 
@@ -195,8 +192,7 @@ int AppTimer(int panel, int control, int event, void *callbackData, int eventDat
 
   const unsigned flags = c.blinkFlags;
   if (flags & BLINK_GO_BUTTON)
-    SetCtrlAttribute(c.mainPanel, MAINPANEL_GO, ATTR_CMD_BUTTON_COLOR,
-                     c.blinkPhase ? 0xE0E0E0 : 0xC0C0C0);
+    SetCtrlAttribute(c.mainPanel, MAINPANEL_GO, ATTR_CMD_BUTTON_COLOR, c.blinkPhase ? 0xE0E0E0 : 0xC0C0C0);
   if (flags & BLINK_WRAP_INDICATOR)
     SetCtrlAttribute(c.mainPanel, MAINPANEL_WRAP_INDICATOR, ATTR_VISIBLE, c.blinkPhase ? 1 : 0);
 
@@ -209,8 +205,8 @@ int AppTimer(int panel, int control, int event, void *callbackData, int eventDat
   return 0;
 }
 
-int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData,
-                 int eventData1, int eventData2) {
+int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData, int eventData1,
+                 int eventData2) {
   // The session ends (a signal, the display lost): the same end as Quit.
   if (event == EVENT_END_TASK) {
     ShutdownApplication();
@@ -236,8 +232,7 @@ short PlayWave(const char *fileName, short async, short loop, short useDefault, 
   return static_cast<short>(PlaySoundFile(fileName, flags));
 }
 
-int QuitCB(int panel, int control, int event, void *callbackData, int eventData1,
-           int eventData2) {
+int QuitCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event == EVENT_COMMIT) ShutdownApplication();
   return 0;
 }
@@ -258,12 +253,8 @@ void ShutdownApplication() {
         // first, and its stop is in the history that is written below.
         StopMonitoringForExit();
         break;
-      case 1:
-        SaveRegistrySettings();
-        break;
-      case 2:
-        SystemHelp(HELP_FILE, HELP_QUIT, 0);
-        break;
+      case 1: SaveRegistrySettings(); break;
+      case 2: SystemHelp(HELP_FILE, HELP_QUIT, 0); break;
       case 3:
         // While the intro shows, SetupMainPanel has not run and the history
         // was never read: writing the empty list would replace (or delete)

@@ -6,14 +6,11 @@
 // end must be installed by the caller.
 int ProgramMain(int argc, char **argv);
 void SetupMainPanel();
-int AppTimer(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
-int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData,
-                 int eventData1, int eventData2);
-short PlayWave(const char *fileName, short async, short loop, short useDefault,
-               short stopCurrent);
-int QuitCB(int panel, int control, int event, void *callbackData, int eventData1,
-           int eventData2);
+int AppTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData, int eventData1,
+                 int eventData2);
+short PlayWave(const char *fileName, short async, short loop, short useDefault, short stopCurrent);
+int QuitCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void MenuQuit(int menuBar, int menuItem, void *callbackData, int panel);
 void ShutdownApplication();
 // Registers every callback the resource files name.

@@ -29,8 +29,8 @@ void LoadRegistrySettings() {
   // Five values or none: a store with more or fewer is not ours to trust.
   if (RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, SETTINGS_KEY, nullptr, &values) < 0 ||
       values != STORED_VALUE_COUNT) {
-    ShowMessage("WARNING", "Some program information could not be retrieved. Defaults will be used.",
-                1, LOG_WARN);
+    ShowMessage("WARNING", "Some program information could not be retrieved. Defaults will be used.", 1,
+                LOG_WARN);
     return;
   }
   uint8_t comPort = s.comPort.load();

@@ -25,13 +25,11 @@ const char kCreditLine[] = "Written by the TR5120 Programmer team";
 // Every line of the box is centred across this area, then moved to its row.
 const int kAboutAreaHeight = 240;
 const int kAboutAreaWidth = 380;
-const int kAboutLineSize = 48;   // one line: at most 47 characters
+const int kAboutLineSize = 48;  // one line: at most 47 characters
 
 // The identity fields are filled from the controller's replies; read them
 // only up to their size, whatever the reply held.
-int FieldLength(const char *field, size_t size) {
-  return static_cast<int>(strnlen(field, size));
-}
+int FieldLength(const char *field, size_t size) { return static_cast<int>(strnlen(field, size)); }
 
 void PlaceLine(int panel, int control, const char *text, int top) {
   SetCtrlVal(panel, control, text);
@@ -48,8 +46,8 @@ void ShowAboutBox() {
     return;
   }
 
-  char notice[kAboutLineSize], title[kAboutLineSize], controller[kAboutLineSize],
-      version[kAboutLineSize], credit[kAboutLineSize];
+  char notice[kAboutLineSize], title[kAboutLineSize], controller[kAboutLineSize], version[kAboutLineSize],
+      credit[kAboutLineSize];
   std::snprintf(notice, sizeof notice, "%s", kNoticeLine);
   std::snprintf(title, sizeof title, "%s", "TR5120 Programmer");
   std::snprintf(controller, sizeof controller, "Controller type %.*s (%.*s)",
@@ -88,19 +86,16 @@ void MenuEnableDebug(int, int, void *, int) {
   const int panel = LoadPanel(0, kResourceFile, PASSPANEL);
   if (panel < 0) return;
   PasswordCtrl_ConvertFromString(panel, PASSPANEL_PASSWORD);
-  PasswordCtrl_SetAttribute(panel, PASSPANEL_PASSWORD, ATTR_PASSWORD_MAX_LENGTH,
-                            DEBUG_PASSWORD_MAX_LENGTH);
+  PasswordCtrl_SetAttribute(panel, PASSPANEL_PASSWORD, ATTR_PASSWORD_MAX_LENGTH, DEBUG_PASSWORD_MAX_LENGTH);
   InstallPopup(panel);
 }
 
 int PassOkCB(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   std::string typed;
-  if (PasswordCtrl_GetAttribute(panel, PASSPANEL_PASSWORD, ATTR_PASSWORD_VALUE, &typed) < 0)
-    return 0;
+  if (PasswordCtrl_GetAttribute(panel, PASSPANEL_PASSWORD, ATTR_PASSWORD_VALUE, &typed) < 0) return 0;
   // The whole text must match: a zero byte would cut the comparison short.
-  const bool match =
-      typed.find('\0') == std::string::npos && CheckDebugPassword(typed.c_str()) == 1;
+  const bool match = typed.find('\0') == std::string::npos && CheckDebugPassword(typed.c_str()) == 1;
   std::fill(typed.begin(), typed.end(), '\0');
   if (!match) return 0;  // the popup stays open with what was typed
   SetMenuBarAttribute(appContext.menuBar, MAINMENU_DEBUG_ENABLE, ATTR_DIMMED, 1);

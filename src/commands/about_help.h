@@ -6,10 +6,8 @@
 // About box: title, controller identity and software version, each line
 // centred across the box at its own row.
 void MenuAbout(int menuBar, int menuItem, void *callbackData, int panel);
-int VersionCB(int panel, int control, int event, void *callbackData, int eventData1,
-              int eventData2);
-int OkAbout(int panel, int control, int event, void *callbackData, int eventData1,
-            int eventData2);
+int VersionCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int OkAbout(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void ShowAboutBox();
 
 // Help > Help Topics: the contents of the help file.
@@ -19,23 +17,15 @@ void DisplayHelpTopics(int menuBar, int menuItem, void *callbackData, int panel)
 // commands/debug_password.h) dims the menu entry and enables the history viewer's
 // debug control until the program ends; a wrong one changes nothing.
 void MenuEnableDebug(int menuBar, int menuItem, void *callbackData, int panel);
-int PassOkCB(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
-int PassCancelCB(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
+int PassOkCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int PassCancelCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // The options panel (OP430PANEL) is never opened; its callbacks exist because
 // the resource file names them.
-int Op430OkCB(int panel, int control, int event, void *callbackData, int eventData1,
-              int eventData2);
-int Op430Cancel(int panel, int control, int event, void *callbackData, int eventData1,
-                int eventData2);
+int Op430OkCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Op430Cancel(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void MenuOp430(int menuBar, int menuItem, void *callbackData, int panel);
-int BrowseCB(int panel, int control, int event, void *callbackData, int eventData1,
-             int eventData2);
-int ClrBrowseCB(int panel, int control, int event, void *callbackData, int eventData1,
-                int eventData2);
-int AdcComSelect(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
-int LedPro12CB(int panel, int control, int event, void *callbackData, int eventData1,
-               int eventData2);
+int BrowseCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ClrBrowseCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int AdcComSelect(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int LedPro12CB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

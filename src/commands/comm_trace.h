@@ -17,5 +17,4 @@
 std::string FormatSerialTrace(const std::vector<SerialTraceEntry> &entries, size_t maxLines);
 
 // HISTPANEL_DEBUG_CONTROL: shows the trace in a popup.
-int ShowCommTrace(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
+int ShowCommTrace(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

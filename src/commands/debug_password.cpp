@@ -48,8 +48,7 @@ bool ReadRandom(unsigned char *out, size_t size) {
 
 // "$6$" and 16 salt characters from 96 random bits.
 bool MakeSalt(std::string *setting) {
-  static const char alphabet[] =
-      "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  static const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   unsigned char bytes[12];
   if (!ReadRandom(bytes, sizeof bytes)) return false;
   std::string s = "$6$";
@@ -163,19 +162,14 @@ int DebugPasswordConfigured() {
 
 const char *DebugPasswordErrorText(int code) {
   switch (code) {
-    case DEBUG_PASSWORD_OK:
-      return "The debug password was stored.";
+    case DEBUG_PASSWORD_OK: return "The debug password was stored.";
     case DEBUG_PASSWORD_INVALID:
       return "The debug password must have 1 to 6 characters and no control characters.";
     case DEBUG_PASSWORD_NO_CONFIG_DIR:
       return "No configuration folder: neither XDG_CONFIG_HOME nor a home folder is known.";
-    case DEBUG_PASSWORD_WRITE_FAILED:
-      return "The debug password file could not be written.";
-    case DEBUG_PASSWORD_NO_RANDOM:
-      return "No random salt could be read from /dev/urandom.";
-    case DEBUG_PASSWORD_HASH_FAILED:
-      return "The password could not be hashed.";
-    default:
-      return "Unknown error.";
+    case DEBUG_PASSWORD_WRITE_FAILED: return "The debug password file could not be written.";
+    case DEBUG_PASSWORD_NO_RANDOM: return "No random salt could be read from /dev/urandom.";
+    case DEBUG_PASSWORD_HASH_FAILED: return "The password could not be hashed.";
+    default: return "Unknown error.";
   }
 }

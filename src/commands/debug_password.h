@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <string>
 
-#define DEBUG_PASSWORD_MAX_LENGTH 6   // characters; the password field takes no more
+#define DEBUG_PASSWORD_MAX_LENGTH 6  // characters; the password field takes no more
 
 enum {
   DEBUG_PASSWORD_OK = 0,
-  DEBUG_PASSWORD_INVALID = -1,       // empty, longer than 6 characters, or a control character
-  DEBUG_PASSWORD_NO_CONFIG_DIR = -2, // neither XDG_CONFIG_HOME nor a home folder is known
-  DEBUG_PASSWORD_WRITE_FAILED = -3,  // the folder or the file could not be written
-  DEBUG_PASSWORD_NO_RANDOM = -4,     // no salt: /dev/urandom could not be read
-  DEBUG_PASSWORD_HASH_FAILED = -5,   // the crypt library refused
+  DEBUG_PASSWORD_INVALID = -1,        // empty, longer than 6 characters, or a control character
+  DEBUG_PASSWORD_NO_CONFIG_DIR = -2,  // neither XDG_CONFIG_HOME nor a home folder is known
+  DEBUG_PASSWORD_WRITE_FAILED = -3,   // the folder or the file could not be written
+  DEBUG_PASSWORD_NO_RANDOM = -4,      // no salt: /dev/urandom could not be read
+  DEBUG_PASSWORD_HASH_FAILED = -5,    // the crypt library refused
 };
 
 // Where the hash is kept; "" when no configuration folder is known.

@@ -23,9 +23,9 @@
 namespace {
 
 enum ReadResult {
-  READ_NOT_SENT = -1,   // the write failed: the caller gives up at once
-  READ_NO_DATA = 0,     // no usable reply: this parameter is skipped
-  READ_DATA = 1,        // `reply` holds the reply
+  READ_NOT_SENT = -1,  // the write failed: the caller gives up at once
+  READ_NO_DATA = 0,    // no usable reply: this parameter is skipped
+  READ_DATA = 1,       // `reply` holds the reply
 };
 
 // A copy of the reply buffer, taken before the port is released.
@@ -40,16 +40,13 @@ ReadResult ReadParameter(int command, bool echoTest, Reply *reply) {
   PortTransaction transaction;
   if (!SendControllerCommand(command, 0)) return READ_NOT_SENT;
   if (!ReplyArrived()) return READ_NO_DATA;
-  if (echoTest && !ReplyHasEcho(appContext.replyBuffer, ReadCommandText(command)))
-    return READ_NO_DATA;
+  if (echoTest && !ReplyHasEcho(appContext.replyBuffer, ReadCommandText(command))) return READ_NO_DATA;
   std::memcpy(reply->bytes, appContext.replyBuffer, sizeof reply->bytes);
   return READ_DATA;
 }
 
 // A zero-terminated copy that never writes past the destination.
-void CopyText(char *to, size_t size, const char *from) {
-  std::snprintf(to, size, "%s", from);
-}
+void CopyText(char *to, size_t size, const char *from) { std::snprintf(to, size, "%s", from); }
 
 // The text field of an identity read; a short reply gives the carriage
 // return and the 0xFF fill in its place, as the controller's own tools show it.
@@ -75,8 +72,7 @@ bool NumberOf(const Reply &reply, float *value) {
 // panel is restyled, only when the controller reports another mode than the
 // one in force, so the panel is restyled once per actual change.
 template <typename Flag, typename Restyle>
-int ApplyMode(const Reply &reply, const char *offText, const char *onText, Flag &flag,
-              Restyle restyle) {
+int ApplyMode(const Reply &reply, const char *offText, const char *onText, Flag &flag, Restyle restyle) {
   int wanted;
   if (ReplyTextFieldIs(reply.bytes, onText))
     wanted = 1;
@@ -118,8 +114,7 @@ int AcquireControllerParameters(bool *unitAsked) {
 
   r = ReadParameter(CMD_READ_DECIMAL_POINT, true, &reply);
   if (r == READ_NOT_SENT) return count;
-  if (r == READ_DATA)
-    count += ApplyMode(reply, "00", "01", c.settings.oneDecimal, SetDisplayPrecision);
+  if (r == READ_DATA) count += ApplyMode(reply, "00", "01", c.settings.oneDecimal, SetDisplayPrecision);
 
   r = ReadParameter(CMD_READ_UNIT, true, &reply);
   if (r == READ_NOT_SENT) return count;
@@ -140,8 +135,7 @@ void QueryControllerIdentity() {
   const Text status = TextOf(CMD_READ_STATUS, reply);
 
   char banner[64];
-  std::snprintf(banner, sizeof banner, "_controller type: %s _status: %s", type.text,
-                status.text);
+  std::snprintf(banner, sizeof banner, "_controller type: %s _status: %s", type.text, status.text);
   CopyText(c.controllerType, sizeof c.controllerType, type.text);
 
   ShowStatusBanner(banner);
@@ -149,6 +143,5 @@ void QueryControllerIdentity() {
   HideStatusBanner();
 
   if (ReadParameter(CMD_READ_TYPE_DETAIL, false, &reply) != READ_DATA) return;
-  CopyText(c.controllerTypeDetail, sizeof c.controllerTypeDetail,
-           TextOf(CMD_READ_TYPE_DETAIL, reply).text);
+  CopyText(c.controllerTypeDetail, sizeof c.controllerTypeDetail, TextOf(CMD_READ_TYPE_DETAIL, reply).text);
 }

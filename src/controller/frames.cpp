@@ -127,14 +127,12 @@ int ReplyTextFieldIs(const unsigned char *reply, const char *text) {
 }
 
 int ReplyHasEcho(const unsigned char *reply, const char *commandText) {
-  return FindPattern(reinterpret_cast<const char *>(reply), 0, REPLY_BUFFER_SIZE, commandText, 0,
-                     0) >= 0
-             ? 1
-             : 0;
+  return FindPattern(reinterpret_cast<const char *>(reply), 0, REPLY_BUFFER_SIZE, commandText, 0, 0) >= 0 ? 1
+                                                                                                          : 0;
 }
 
-int ScanControllerReply(ReplyByteReader read, void *context, unsigned char *buffer,
-                        int maxLength, int *status) {
+int ScanControllerReply(ReplyByteReader read, void *context, unsigned char *buffer, int maxLength,
+                        int *status) {
   // The buffer is fixed; a larger maximum would write past it.
   if (maxLength > REPLY_BUFFER_SIZE) maxLength = REPLY_BUFFER_SIZE;
 

@@ -78,5 +78,5 @@ enum ReplyScanStatus {
 // The reply reader: up to five bytes to find "%", then up to maxLength bytes
 // (at most REPLY_BUFFER_SIZE) into buffer from index 0 until a carriage return.
 // The caller fills the buffer beforehand. *status tells how the scan ended.
-int ScanControllerReply(ReplyByteReader read, void *context, unsigned char *buffer,
-                        int maxLength, int *status);
+int ScanControllerReply(ReplyByteReader read, void *context, unsigned char *buffer, int maxLength,
+                        int *status);

@@ -50,9 +50,7 @@ void Trace(bool sent, const char *bytes, int length, int result) {
 
 int Port() { return appContext.settings.comPort.load(); }
 
-int ReadOneByte(void *, unsigned char *byte) {
-  return ComRd(Port(), reinterpret_cast<char *>(byte), 1);
-}
+int ReadOneByte(void *, unsigned char *byte) { return ComRd(Port(), reinterpret_cast<char *>(byte), 1); }
 
 // Remembers a device that went away; the library has let its descriptor go.
 void NoteLineError(int error) {
@@ -160,9 +158,9 @@ int ReadControllerReply(int maxLength) {
   NoteLineError(error);
   int traced = status == REPLY_COMPLETE ? result + 1 : 0;
   if (status != REPLY_COMPLETE) {
-    traced = static_cast<int>(std::find(appContext.replyBuffer,
-                                        appContext.replyBuffer + REPLY_BUFFER_SIZE, 0xFF) -
-                              appContext.replyBuffer);
+    traced =
+        static_cast<int>(std::find(appContext.replyBuffer, appContext.replyBuffer + REPLY_BUFFER_SIZE, 0xFF) -
+                         appContext.replyBuffer);
   }
   Trace(false, reinterpret_cast<const char *>(appContext.replyBuffer), traced, result);
   if (status != REPLY_COMPLETE && error != RS232_ERR_CANCELLED) ShowSerialError("ERROR", error, 1);

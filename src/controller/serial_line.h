@@ -57,10 +57,10 @@ void CancelControllerPortWaits();
 // a debug window.
 #define SERIAL_TRACE_SIZE 64
 struct SerialTraceEntry {
-  double time = 0;      // Timer() when the frame was written or the read ended
-  bool sent = false;    // true: a frame written; false: a reply read
-  std::string bytes;    // sent: the frame; read: "%"-less reply bytes up to the CR
-  int result = 0;       // WriteFrame's or ReadControllerReply's result
+  double time = 0;    // Timer() when the frame was written or the read ended
+  bool sent = false;  // true: a frame written; false: a reply read
+  std::string bytes;  // sent: the frame; read: "%"-less reply bytes up to the CR
+  int result = 0;     // WriteFrame's or ReadControllerReply's result
 };
 std::vector<SerialTraceEntry> SerialTrace();
 void ClearSerialTrace();

@@ -196,8 +196,7 @@ bool ReadHistoryClock(std::tm *now) {
 
 // ---- Entries ----------------------------------------------------------------------
 
-size_t FormatHistoryEntry(char *out, int level, const char *text, int code,
-                          const std::tm *stamp) {
+size_t FormatHistoryEntry(char *out, int level, const char *text, int code, const std::tm *stamp) {
   out[0] = '\0';
   const LevelStyle *style = StyleOf(level);
   if (!style) return 0;
@@ -208,8 +207,7 @@ size_t FormatHistoryEntry(char *out, int level, const char *text, int code,
     int r = std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, fmt, args...);
     if (r > 0) n = std::min(n + static_cast<size_t>(r), static_cast<size_t>(HISTORY_ENTRY_SIZE - 1));
   };
-  if (stamp)
-    append("%d/%d %02d:%02d ", stamp->tm_mon + 1, stamp->tm_mday, stamp->tm_hour, stamp->tm_min);
+  if (stamp) append("%d/%d %02d:%02d ", stamp->tm_mon + 1, stamp->tm_mday, stamp->tm_hour, stamp->tm_min);
   append("%s%s%s", style->colour, style->word, text ? text : "");
   if (code != 0) append("%X", static_cast<unsigned>(code));
   return n;
@@ -218,7 +216,7 @@ size_t FormatHistoryEntry(char *out, int level, const char *text, int code,
 void LogEvent(int level, const char *text, int code, int blink) {
   if (!text) text = "";
   int panel = appContext.historyPanel;
-  std::tm now {};
+  std::tm now{};
   bool haveTime = ReadHistoryClock(&now);
   char entry[HISTORY_ENTRY_SIZE];
   {
@@ -247,9 +245,7 @@ void LogEvent(int level, const char *text, int code, int blink) {
         SetLight(panel, HISTPANEL_DONE_LED, 0);
         InsertListItem(panel, HISTPANEL_LIST, -1, entry);
         break;
-      case LOG_STATUS:
-        InsertListItem(panel, HISTPANEL_LIST, -1, entry);
-        break;
+      case LOG_STATUS: InsertListItem(panel, HISTPANEL_LIST, -1, entry); break;
       case LOG_CLEAR:
         if (text[0] != '\0') InsertListItem(panel, HISTPANEL_LIST, -1, entry);
         SetLight(panel, HISTPANEL_DONE_LED, 0);
@@ -259,8 +255,7 @@ void LogEvent(int level, const char *text, int code, int blink) {
         blinkLevels.store(0);
         blink = 0;
         break;
-      default:
-        break;
+      default: break;
     }
     RefreshCountLocked(panel);
     // Selecting the newest entry scrolls the viewer to it; -1 on an empty
@@ -291,8 +286,7 @@ std::vector<std::string> HistoryLabels() {
 
 // ---- Lights ---------------------------------------------------------------------
 
-int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1,
-                      int eventData2) {
+int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event != EVENT_TIMER_TICK) return 0;
   static const struct {
     int bit;

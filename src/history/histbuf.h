@@ -41,8 +41,7 @@ void SaveHistoryFile();
 // when hist.dat was left alone, else an errno.
 int WriteHistoryFile();
 void ShowHistoryPanel();
-int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1,
-                      int eventData2);
+int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // ---- Module state ------------------------------------------------------------
 // Number of items in the viewer's list, re-read after every change.
@@ -71,8 +70,7 @@ bool ReadHistoryClock(std::tm *now);
 // never written past): stamp when `stamp` is not null, colour code, level
 // word, text and the code in hexadecimal when non-zero. Returns its length;
 // an unknown level gives an empty entry.
-size_t FormatHistoryEntry(char *out, int level, const char *text, int code,
-                          const std::tm *stamp);
+size_t FormatHistoryEntry(char *out, int level, const char *text, int code, const std::tm *stamp);
 
 // Splits the content of a history file into entries: at most HISTORY_LINE_MAX
 // characters a line (the rest of a longer line is skipped), CR LF or LF line
@@ -88,9 +86,9 @@ class HistoryLineReader {
  private:
   void endLine();
   Sink sink_;
-  std::string line_;      // up to HISTORY_LINE_MAX + 1 bytes (room for a CR)
-  bool overflow_ = false; // the line ran past what we keep
-  bool any_ = false;      // bytes seen since the last line end
+  std::string line_;       // up to HISTORY_LINE_MAX + 1 bytes (room for a CR)
+  bool overflow_ = false;  // the line ran past what we keep
+  bool any_ = false;       // bytes seen since the last line end
 };
 
 // Resets the module state (count, blink mask, save flag, clock) as at process

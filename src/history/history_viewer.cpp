@@ -33,9 +33,9 @@ std::string AsciiTime(const std::tm &t) {
   static const char months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n",
-                days[std::clamp(t.tm_wday, 0, 6)], months[std::clamp(t.tm_mon, 0, 11)],
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[std::clamp(t.tm_wday, 0, 6)],
+                months[std::clamp(t.tm_mon, 0, 11)], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                1900 + t.tm_year);
   return buf;
 }
 
@@ -48,11 +48,9 @@ void ResetHistoryViewerState() {
 
 // ---- Erase ----------------------------------------------------------------------
 
-int EraseHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2) {
+int EraseHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event != EVENT_COMMIT) return 0;
-  if (!ConfirmPopup("Erase History", "Are you sure you want to delete all history events?"))
-    return 1;
+  if (!ConfirmPopup("Erase History", "Are you sure you want to delete all history events?")) return 1;
   ClearHistoryEntries();
   LogEvent(LOG_WARN, "History viewer events were erased!", 0, 0);
   int hp = appContext.historyPanel;
@@ -65,17 +63,16 @@ int EraseHistory(int panel, int control, int event, void *callbackData, int even
 
 // ---- Search ---------------------------------------------------------------------
 
-int FindInHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2) {
+int FindInHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event != EVENT_COMMIT) return 0;
   int hp = appContext.historyPanel;
   int current = -1;
   if (GetCtrlIndex(hp, HISTPANEL_LIST, &current) < 0 || current < 0) return 0;
 
   char text[SEARCH_TEXT_MAX + 1] = {};
-  int button = GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", nullptr,
-                                   text, SEARCH_TEXT_MAX, 0, VAL_GENERIC_POPUP_INPUT_STRING,
-                                   VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN2);
+  int button = GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", nullptr, text,
+                                   SEARCH_TEXT_MAX, 0, VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1,
+                                   VAL_GENERIC_POPUP_BTN2);
   if (button != VAL_GENERIC_POPUP_BTN1) return 0;
   text[SEARCH_TEXT_MAX] = '\0';
 
@@ -101,8 +98,7 @@ int FindInHistory(int panel, int control, int event, void *callbackData, int eve
 
 // ---- Arrow keys -----------------------------------------------------------------
 
-int MsgBoxEvents(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2) {
+int MsgBoxEvents(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event != EVENT_KEYPRESS) return 0;
   int hp = appContext.historyPanel;
   int i = -1;
@@ -139,7 +135,7 @@ int WriteHistoryReport(const char *path, std::string *error) {
     if (error) *error = std::strerror(err);
     return err;
   }
-  std::tm now {};
+  std::tm now{};
   std::string when = ReadHistoryClock(&now) ? AsciiTime(now) : std::string("\n");
   std::string out;
   out += "--------------------------------\n";
@@ -160,8 +156,7 @@ int WriteHistoryReport(const char *path, std::string *error) {
   return err;
 }
 
-int PrintHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2) {
+int PrintHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event != EVENT_COMMIT) return 0;
   if (!ConfirmPopup("Print History", "Send history events to the default printer?")) return 1;
   int hp = appContext.historyPanel;
@@ -186,12 +181,9 @@ int PrintHistory(int panel, int control, int event, void *callbackData, int even
 
 // ---- Show and hide --------------------------------------------------------------
 
-int HideHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                int eventData2) {
+int HideHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
   if (event == EVENT_COMMIT) HidePanel(panel);
   return 0;
 }
 
-void MenuViewHistory(int menuBar, int menuItem, void *callbackData, int panel) {
-  ShowHistoryPanel();
-}
+void MenuViewHistory(int menuBar, int menuItem, void *callbackData, int panel) { ShowHistoryPanel(); }

@@ -8,16 +8,11 @@
 #define SEARCH_TEXT_MAX 25
 #define PRINT_FILE "hist.tmp"
 
-int EraseHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
-int FindInHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
-int PrintHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
-int HideHistory(int panel, int control, int event, void *callbackData, int eventData1,
-                int eventData2);
-int MsgBoxEvents(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
+int EraseHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int FindInHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int PrintHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int HideHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int MsgBoxEvents(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void MenuViewHistory(int menuBar, int menuItem, void *callbackData, int panel);
 
 // The search state: the previous search text and the index of the next entry

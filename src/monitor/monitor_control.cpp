@@ -53,7 +53,7 @@
 
 namespace {
 
-const double kPollInterval = 1.0;   // seconds between the end of one poll and the next
+const double kPollInterval = 1.0;  // seconds between the end of one poll and the next
 const int kGoLabelColor = 0x008000;
 const int kStopLabelColor = 0xFF0000;
 const int kGoShortcut = VAL_MENUKEY_MODIFIER + 'G';    // 262215
@@ -75,15 +75,12 @@ bool stoppingForExit = false;
 // The controls that the operator may not use while the parameters are not
 // known or while monitoring runs: the set-value controls and buttons 43 to 45.
 const int kSetValueControls[] = {
-    MAINPANEL_SV_KNOB,   MAINPANEL_UNIT_C_1,  MAINPANEL_UNIT_F_1,  MAINPANEL_SV_ENTRY,
-    MAINPANEL_FINE_UP,   MAINPANEL_FINE_DOWN, MAINPANEL_PRESET_1,  MAINPANEL_PRESET_2,
-    MAINPANEL_PRESET_3,  MAINPANEL_PRESET_4,  MAINPANEL_PRESET_5,  MAINPANEL_PRESET_6,
-    MAINPANEL_PRESET_7,  MAINPANEL_PRESET_8,  MAINPANEL_PRESET_9,  MAINPANEL_PRESET_10,
-    MAINPANEL_BUTTON_43, MAINPANEL_BUTTON_44, MAINPANEL_BUTTON_45};
+    MAINPANEL_SV_KNOB,   MAINPANEL_UNIT_C_1,  MAINPANEL_UNIT_F_1,  MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP,
+    MAINPANEL_FINE_DOWN, MAINPANEL_PRESET_1,  MAINPANEL_PRESET_2,  MAINPANEL_PRESET_3, MAINPANEL_PRESET_4,
+    MAINPANEL_PRESET_5,  MAINPANEL_PRESET_6,  MAINPANEL_PRESET_7,  MAINPANEL_PRESET_8, MAINPANEL_PRESET_9,
+    MAINPANEL_PRESET_10, MAINPANEL_BUTTON_43, MAINPANEL_BUTTON_44, MAINPANEL_BUTTON_45};
 
-void Dim(int control, int dimmed) {
-  SetCtrlAttribute(appContext.mainPanel, control, ATTR_DIMMED, dimmed);
-}
+void Dim(int control, int dimmed) { SetCtrlAttribute(appContext.mainPanel, control, ATTR_DIMMED, dimmed); }
 
 void DimSetValueControls(int dimmed) {
   for (int control : kSetValueControls) Dim(control, dimmed);
@@ -176,9 +173,8 @@ void StartMonitoring() {
   workerActive = true;
   int functionId = 0;
   const int result = CmtScheduleThreadPoolFunctionAdv(
-      DEFAULT_THREAD_POOL_HANDLE, MonitorWorker, &appContext, THREAD_PRIORITY_LOWEST,
-      MonitorWorkerEnded, EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(),
-      &functionId);
+      DEFAULT_THREAD_POOL_HANDLE, MonitorWorker, &appContext, THREAD_PRIORITY_LOWEST, MonitorWorkerEnded,
+      EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &functionId);
   if (result < 0) {
     workerActive = false;
     ShowMessage("ERROR", "Couldn't start monitoring!", 1, LOG_ERROR);
@@ -230,17 +226,10 @@ int GoCB(int panel, int control, int event, void *callbackData, int eventData1, 
   if (goInProgress) return 0;
   goInProgress = true;
   switch (appContext.monitorState.load()) {
-    case MONITOR_RUNNING:
-      StopMonitoring();
-      break;
-    case MONITOR_OFFLINE:
-      RetryOffline();
-      break;
-    case MONITOR_READY:
-      StartMonitoring();
-      break;
-    default:
-      break;
+    case MONITOR_RUNNING: StopMonitoring(); break;
+    case MONITOR_OFFLINE: RetryOffline(); break;
+    case MONITOR_READY: StartMonitoring(); break;
+    default: break;
   }
   goInProgress = false;
   return 0;
@@ -261,8 +250,7 @@ int MonitorWorker(void *functionData) {
   return 1;
 }
 
-void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int value,
-                        void *callbackData) {
+void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int value, void *callbackData) {
   (void)poolHandle, (void)functionID, (void)callbackData;
   if (event != EVENT_TP_THREAD_FUNCTION_END) return;
   workerActive = false;

@@ -7,8 +7,7 @@ void DimAllControls();
 void ShowStopButton();
 void ShowGoButton();
 int MonitorWorker(void *functionData);
-void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int value,
-                        void *callbackData);
+void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int value, void *callbackData);
 
 // True from the scheduling of a worker until its end notice has run on the
 // user-interface thread; a GO press meanwhile is ignored.

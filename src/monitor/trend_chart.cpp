@@ -15,9 +15,9 @@ namespace {
 // axis last restarted. The labelled span is longer than a screen: the chart
 // scrolls through it and restarts when it is used up.
 const ChartTimeBase kTimeBases[] = {
-    {1, 6, 61, "10 Seconds/Div (1 Min/Frame)", 60, 60},         // 1 hour of labels
-    {10, 10, 601, "1 Minute/Div (10 Min/Frame)", 600, 60},      // 10 hours
-    {60, 6, 3601, "10 Minutes/Div (1 Hour/Frame)", 3600, 24},   // 24 hours
+    {1, 6, 61, "10 Seconds/Div (1 Min/Frame)", 60, 60},        // 1 hour of labels
+    {10, 10, 601, "1 Minute/Div (10 Min/Frame)", 600, 60},     // 10 hours
+    {60, 6, 3601, "10 Minutes/Div (1 Hour/Frame)", 3600, 24},  // 24 hours
 };
 
 // Y range: fitting leaves this margin around SV and PV and never starts
@@ -28,7 +28,7 @@ constexpr double kFitFloor = 0.0;
 constexpr double kGrowEdge = 5.0;
 constexpr double kGrowStep = 25.0;
 
-constexpr int kTraceCount = 2;   // trace 1 PV, trace 2 SV
+constexpr int kTraceCount = 2;  // trace 1 PV, trace 2 SV
 
 // Held around every whole chart operation. The worker's GrowChartIfNeeded
 // (and with it BuildTimeAxis) can otherwise interleave with the timer's plot
@@ -65,8 +65,7 @@ std::vector<TimeAxisLabel> MakeLabels(unsigned short minutes) {
         add("%dh", h, 3600 * h);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return labels;
 }
@@ -83,8 +82,7 @@ void BuildTimeAxisLocked() {
 }
 
 void SetYRangeLocked(float low, float high) {
-  SetAxisScalingMode(appContext.mainPanel, MAINPANEL_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, low,
-                     high);
+  SetAxisScalingMode(appContext.mainPanel, MAINPANEL_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, low, high);
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 
 // One row of the time-base table.
 struct ChartTimeBase {
-  unsigned short minutes;   // chartTimeBase: 1, 10 or 60
+  unsigned short minutes;  // chartTimeBase: 1, 10 or 60
   int xDivisions;
   int pointsPerScreen;
-  const char *xName;        // X-axis name
-  int labelPeriod;          // points per label period (axisRollCount counts these)
-  int rollLimit;            // periods in one labelled span; then the axis restarts
+  const char *xName;  // X-axis name
+  int labelPeriod;    // points per label period (axisRollCount counts these)
+  int rollLimit;      // periods in one labelled span; then the axis restarts
 };
 
 // The row for a time base, or nullptr for any value but 1, 10 and 60.
@@ -37,7 +37,7 @@ const char *ChartTimeBaseName(unsigned short chartTimeBase);
 // an unknown time base). Built once per time base and kept.
 struct TimeAxisLabel {
   std::string text;
-  double value;             // point number
+  double value;  // point number
 };
 const std::vector<TimeAxisLabel> &TimeAxisLabels(unsigned short chartTimeBase);
 

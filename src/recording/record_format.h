@@ -16,12 +16,12 @@
 #include <string>
 
 struct RecordSample {
-  std::time_t wallTime = 0;        // when the poll ended
-  double secondsSinceStart = 0;    // steady time since the recording began
-  float setValueCelsius = 0;       // held in °C, as appContext holds them
+  std::time_t wallTime = 0;      // when the poll ended
+  double secondsSinceStart = 0;  // steady time since the recording began
+  float setValueCelsius = 0;     // held in °C, as appContext holds them
   float processValueCelsius = 0;
-  unsigned char celsius = 1;       // display unit: nonzero °C
-  int oneDecimal = 1;              // display precision: nonzero one decimal
+  unsigned char celsius = 1;  // display unit: nonzero °C
+  int oneDecimal = 1;         // display precision: nonzero one decimal
 };
 
 // The header line and one row, each ending in a line feed.

@@ -21,10 +21,8 @@ constexpr double kRampF = 752.0;
 constexpr int kRampColor = 0xC0C0C0;  // grey up to the entry
 constexpr int kRampHighColor = VAL_RED;
 
-const char *const kPresetLabelsC[10] = {"45",  "90",  "135", "180", "225",
-                                        "270", "315", "360", "405", "450"};
-const char *const kPresetLabelsF[10] = {"113", "194", "275", "356", "437",
-                                        "518", "599", "680", "761", "842"};
+const char *const kPresetLabelsC[10] = {"45", "90", "135", "180", "225", "270", "315", "360", "405", "450"};
+const char *const kPresetLabelsF[10] = {"113", "194", "275", "356", "437", "518", "599", "680", "761", "842"};
 
 void SetRange(int panel, int control, const UnitRange &r, unsigned char celsius) {
   // Maximum before minimum: in either direction of a unit switch this order
@@ -43,22 +41,17 @@ void SetRamp(int panel, int control, unsigned char celsius) {
 }  // namespace
 
 const int kPresetControls[10] = {
-    MAINPANEL_PRESET_1, MAINPANEL_PRESET_2, MAINPANEL_PRESET_3, MAINPANEL_PRESET_4,
-    MAINPANEL_PRESET_5, MAINPANEL_PRESET_6, MAINPANEL_PRESET_7, MAINPANEL_PRESET_8,
-    MAINPANEL_PRESET_9, MAINPANEL_PRESET_10};
+    MAINPANEL_PRESET_1, MAINPANEL_PRESET_2, MAINPANEL_PRESET_3, MAINPANEL_PRESET_4, MAINPANEL_PRESET_5,
+    MAINPANEL_PRESET_6, MAINPANEL_PRESET_7, MAINPANEL_PRESET_8, MAINPANEL_PRESET_9, MAINPANEL_PRESET_10};
 
 const char *PresetLabel(int index, unsigned char celsius) {
   if (index < 0 || index >= 10) return nullptr;
   return celsius ? kPresetLabelsC[index] : kPresetLabelsF[index];
 }
 
-double SetValueLowerBound(unsigned char celsius) {
-  return celsius ? kSetRange.minC : kSetRange.minF;
-}
+double SetValueLowerBound(unsigned char celsius) { return celsius ? kSetRange.minC : kSetRange.minF; }
 
-double SetValueUpperBound(unsigned char celsius) {
-  return celsius ? kSetRange.maxC : kSetRange.maxF;
-}
+double SetValueUpperBound(unsigned char celsius) { return celsius ? kSetRange.maxC : kSetRange.maxF; }
 
 float SetValueInRange(float celsiusValue) {
   const float lower = static_cast<float>(kSetRange.minC);
@@ -87,14 +80,12 @@ void SetUnitDisplay(unsigned char celsius) {
   SetCtrlAttribute(panel, MAINPANEL_UNIT_C_2, ATTR_VISIBLE, showC);
   SetCtrlAttribute(panel, MAINPANEL_UNIT_F_2, ATTR_VISIBLE, showF);
 
-  SetCtrlVal(panel, MAINPANEL_PRESET_TITLE,
-             celsius ? "Preset Setpoints (°C)" : "Preset Setpoints (°F)");
+  SetCtrlVal(panel, MAINPANEL_PRESET_TITLE, celsius ? "Preset Setpoints (°C)" : "Preset Setpoints (°F)");
   const char *letter = celsius ? "C" : "F";
   SetCtrlVal(panel, MAINPANEL_KNOB_LABEL_1, letter);
   SetCtrlVal(panel, MAINPANEL_KNOB_LABEL_2, letter);
   SetCtrlVal(panel, MAINPANEL_KNOB_LABEL_3, letter);
-  SetCtrlAttribute(panel, MAINPANEL_CHART, ATTR_YNAME,
-                   celsius ? "Process Value (°C)" : "Process Value (°F)");
+  SetCtrlAttribute(panel, MAINPANEL_CHART, ATTR_YNAME, celsius ? "Process Value (°C)" : "Process Value (°F)");
 
   // Every range is set before any value is written, so the values below land
   // in the new unit's ranges and are not clipped by the old ones.

@@ -158,8 +158,7 @@ void ApplyTimeBase(unsigned short newTimeBase) {
   // but 1, 10 or 60 is kept without touching the chart.
   if (ApplyChartTimeBase(newTimeBase) != 0) return;
   char text[96];
-  std::snprintf(text, sizeof text, "Global chart time change to: %s",
-                ChartTimeBaseName(newTimeBase));
+  std::snprintf(text, sizeof text, "Global chart time change to: %s", ChartTimeBaseName(newTimeBase));
   LogInfo(text);
   BuildTimeAxis();
 }

@@ -8,27 +8,20 @@
 
 // The Settings button and the Settings menu command: open the dialog filled
 // from the current settings, as a modal popup.
-int SettingsCB(int panel, int control, int event, void *callbackData, int eventData1,
-               int eventData2);
+int SettingsCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void MenuMsp430(int menuBar, int menuItem, void *callbackData, int panel);
 
 // OK applies the dialog (controller writes first, each applied only on the
 // controller's reply) and closes it; Cancel closes it applying nothing.
-int MSP430OkCB(int panel, int control, int event, void *callbackData, int eventData1,
-               int eventData2);
-int MSP430Cancel(int panel, int control, int event, void *callbackData, int eventData1,
-                 int eventData2);
+int MSP430OkCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int MSP430Cancel(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // The autoscale check box dims the manual limits while it is on.
-int AutoScaleCheck(int panel, int control, int event, void *callbackData, int eventData1,
-                   int eventData2);
+int AutoScaleCheck(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // The manual limits: the upper one must lie strictly above the lower one;
 // otherwise OK is refused until one of them is committed with a valid pair.
-int ChartLowerVal(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
-int ChartUpperVal(int panel, int control, int event, void *callbackData, int eventData1,
-                  int eventData2);
+int ChartLowerVal(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ChartUpperVal(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // The dialog's Help button: the Settings topic of the help file.
-int CentralHelp(int panel, int control, int event, void *callbackData, int eventData1,
-                int eventData2);
+int CentralHelp(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

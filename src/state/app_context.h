@@ -11,17 +11,17 @@
 enum MonitorState { MONITOR_OFFLINE = 0, MONITOR_READY = 1, MONITOR_RUNNING = 2 };
 
 struct AppSettings {
-  std::atomic<uint8_t> celsius{0};          // 1 = °C shown, 0 = °F
-  std::atomic<int32_t> oneDecimal{0};       // 1 = one decimal place
-  std::atomic<int32_t> autoScale{0};        // 1 = chart range follows SV and PV
-  std::atomic<uint16_t> chartTimeBase{0};   // minutes per chart frame: 1, 10 or 60
-  std::atomic<float> chartLowSetting{0};    // manual chart range (autoScale 0)
+  std::atomic<uint8_t> celsius{0};         // 1 = °C shown, 0 = °F
+  std::atomic<int32_t> oneDecimal{0};      // 1 = one decimal place
+  std::atomic<int32_t> autoScale{0};       // 1 = chart range follows SV and PV
+  std::atomic<uint16_t> chartTimeBase{0};  // minutes per chart frame: 1, 10 or 60
+  std::atomic<float> chartLowSetting{0};   // manual chart range (autoScale 0)
   std::atomic<float> chartHighSetting{0};
-  int32_t soundEnabled = 0;                 // 1 = start-up sound plays
-  std::atomic<uint8_t> comPort{0};          // 1 = COM1
-  uint8_t logToFile = 0;                    // stored and written back, nothing else
-  uint8_t settingsInvalid = 0;              // last chart-limit check failed
-  int32_t showHistory = 0;                  // 1 = history viewer shown at start-up
+  int32_t soundEnabled = 0;         // 1 = start-up sound plays
+  std::atomic<uint8_t> comPort{0};  // 1 = COM1
+  uint8_t logToFile = 0;            // stored and written back, nothing else
+  uint8_t settingsInvalid = 0;      // last chart-limit check failed
+  int32_t showHistory = 0;          // 1 = history viewer shown at start-up
 };
 
 struct AppContext {
@@ -58,7 +58,7 @@ struct AppContext {
   unsigned char replyBuffer[50] = {};
 
   // Timer state
-  std::atomic<uint8_t> blinkFlags{0};       // bit 0: GO blinks; bit 4: wrap indicator blinks
+  std::atomic<uint8_t> blinkFlags{0};  // bit 0: GO blinks; bit 4: wrap indicator blinks
   int8_t blinkPhase = 0;
   int8_t introTicks = 10;
   int8_t plotDivider = 2;

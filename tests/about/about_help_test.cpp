@@ -23,8 +23,13 @@ using testing_support::Text;
 // ---- About box --------------------------------------------------------------------
 
 TEST_F(AboutTest, AboutBoxShowsTitleIdentityAndVersionCentredOnTheirRows) {
-  struct Case { const char *name; const char *type; const char *detail; const char *line;
-                bool fromMenu; };
+  struct Case {
+    const char *name;
+    const char *type;
+    const char *detail;
+    const char *line;
+    bool fromMenu;
+  };
   const Case cases[] = {
       {"before the identity query", "", "", "Controller type  ()", false},
       {"after the identity query", "TR5120A", "K-TC01", "Controller type TR5120A (K-TC01)", true},
@@ -44,7 +49,11 @@ TEST_F(AboutTest, AboutBoxShowsTitleIdentityAndVersionCentredOnTheirRows) {
     ASSERT_TRUE(ui::CopyPanel(box, &p));
     EXPECT_TRUE(p.modal);
 
-    struct Row { int control; std::string text; int top; };
+    struct Row {
+      int control;
+      std::string text;
+      int top;
+    };
     const Row rows[] = {
         {ABOUTPANEL_NOTICE, Text(box, ABOUTPANEL_NOTICE), 70},
         {ABOUTPANEL_TITLE, "TR5120 Programmer", 100},
@@ -125,13 +134,10 @@ class DebugUnlockTest : public AboutTest {
   }
   bool MenuEntryDimmed() {
     int dimmed = -1;
-    EXPECT_EQ(GetMenuBarAttribute(appContext.menuBar, MAINMENU_DEBUG_ENABLE, ATTR_DIMMED, &dimmed),
-              0);
+    EXPECT_EQ(GetMenuBarAttribute(appContext.menuBar, MAINMENU_DEBUG_ENABLE, ATTR_DIMMED, &dimmed), 0);
     return dimmed != 0;
   }
-  bool DebugControlDimmed() {
-    return Control(appContext.historyPanel, HISTPANEL_DEBUG_CONTROL).dimmed;
-  }
+  bool DebugControlDimmed() { return Control(appContext.historyPanel, HISTPANEL_DEBUG_CONTROL).dimmed; }
 };
 
 TEST_F(DebugUnlockTest, PasswordFieldIsMaskedAndTakesAtMostSixCharacters) {

@@ -60,15 +60,15 @@ TEST_F(DebugPasswordTest, StoredAsAPrivateSaltedHashNeverInTheClear) {
 }
 
 TEST_F(DebugPasswordTest, AcceptsOneToSixCharactersWithoutControlCharacters) {
-  struct Case { const char *text; int result; };
+  struct Case {
+    const char *text;
+    int result;
+  };
   const Case cases[] = {
-      {"a", DEBUG_PASSWORD_OK},
-      {"123456", DEBUG_PASSWORD_OK},
+      {"a", DEBUG_PASSWORD_OK},           {"123456", DEBUG_PASSWORD_OK},
       {"ÄÖÜäöß", DEBUG_PASSWORD_OK},  // six characters, twelve bytes
-      {"", DEBUG_PASSWORD_INVALID},
-      {"1234567", DEBUG_PASSWORD_INVALID},
-      {"ab\ncd", DEBUG_PASSWORD_INVALID},
-      {"ab\tcd", DEBUG_PASSWORD_INVALID},
+      {"", DEBUG_PASSWORD_INVALID},       {"1234567", DEBUG_PASSWORD_INVALID},
+      {"ab\ncd", DEBUG_PASSWORD_INVALID}, {"ab\tcd", DEBUG_PASSWORD_INVALID},
       {nullptr, DEBUG_PASSWORD_INVALID},
   };
   for (const Case &c : cases) {
@@ -87,7 +87,10 @@ TEST_F(DebugPasswordTest, AcceptsOneToSixCharactersWithoutControlCharacters) {
 TEST_F(DebugPasswordTest, AnUnusableFileUnlocksNothing) {
   const std::string path = DebugPasswordPath();
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  struct Case { const char *content; const char *typed; };
+  struct Case {
+    const char *content;
+    const char *typed;
+  };
   const Case cases[] = {
       {"secret\n", "secret"},  // a clear-text password is not a hash
       {"", ""},
@@ -119,7 +122,11 @@ TEST_F(DebugPasswordTest, TheFileLiesUnderTheHomeFolderWithoutXdgConfigHome) {
 }
 
 TEST_F(DebugPasswordTest, AdministratorSetsItFromOneLineOfInput) {
-  struct Case { std::string input; int result; const char *password; };
+  struct Case {
+    std::string input;
+    int result;
+    const char *password;
+  };
   const Case cases[] = {
       {"s3cret\n", DEBUG_PASSWORD_OK, "s3cret"},
       {"dos\r\nrest\n", DEBUG_PASSWORD_OK, "dos"},
@@ -131,9 +138,8 @@ TEST_F(DebugPasswordTest, AdministratorSetsItFromOneLineOfInput) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.input.substr(0, 20));
-    FILE *in = c.input.empty()
-                   ? fopen("/dev/null", "r")
-                   : fmemopen(const_cast<char *>(c.input.data()), c.input.size(), "r");
+    FILE *in = c.input.empty() ? fopen("/dev/null", "r")
+                               : fmemopen(const_cast<char *>(c.input.data()), c.input.size(), "r");
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(SetDebugPasswordFromInput(in), c.result);
     fclose(in);
@@ -156,7 +162,7 @@ TEST_F(DebugPasswordTest, TypedAtATerminalThePasswordIsNotEchoed) {
   FILE *in = fdopen(slave, "r");
   ASSERT_NE(in, nullptr);
   auto echoOn = [&] {
-    termios t {};
+    termios t{};
     tcgetattr(slave, &t);
     return (t.c_lflag & ECHO) != 0;
   };

@@ -26,10 +26,14 @@ bool ValidUtf8(const std::string &s) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = 0;  // continuation bytes that follow
     if (c >= 0x80) {
-      if ((c & 0xE0) == 0xC0) n = 1;
-      else if ((c & 0xF0) == 0xE0) n = 2;
-      else if ((c & 0xF8) == 0xF0) n = 3;
-      else return false;
+      if ((c & 0xE0) == 0xC0)
+        n = 1;
+      else if ((c & 0xF0) == 0xE0)
+        n = 2;
+      else if ((c & 0xF8) == 0xF0)
+        n = 3;
+      else
+        return false;
     }
     if (i + n >= s.size()) return false;
     for (size_t k = 1; k <= n; ++k)
@@ -50,15 +54,12 @@ std::vector<std::string> Pages() {
 std::vector<std::pair<std::string, std::string>> LocalLinks(const std::string &html) {
   std::vector<std::pair<std::string, std::string>> links;
   static const std::regex href(R"re(href="([^"]*)")re");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), href);
-       it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), href); it != std::sregex_iterator(); ++it) {
     const std::string target = (*it)[1];
-    if (target.rfind("http:", 0) == 0 || target.rfind("https:", 0) == 0 ||
-        target.rfind("mailto:", 0) == 0)
+    if (target.rfind("http:", 0) == 0 || target.rfind("https:", 0) == 0 || target.rfind("mailto:", 0) == 0)
       continue;
     const size_t hash = target.find('#');
-    links.emplace_back(target.substr(0, hash),
-                       hash == std::string::npos ? "" : target.substr(hash + 1));
+    links.emplace_back(target.substr(0, hash), hash == std::string::npos ? "" : target.substr(hash + 1));
   }
   return links;
 }

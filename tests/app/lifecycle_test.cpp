@@ -172,8 +172,8 @@ TEST_F(LifecycleTest, MainEndsWithMinusOneWhenAMainPanelCannotBeLoaded) {
     const fs::path res = dir_ / "partial";
     fs::create_directories(res);
     for (const char *file : {"launchexe.uir", "history.uir"})
-      if (std::string(file) != missing) fs::copy_file(fs::path(TR_RUNTIME_DIR) / file, res / file,
-                                                      fs::copy_options::overwrite_existing);
+      if (std::string(file) != missing)
+        fs::copy_file(fs::path(TR_RUNTIME_DIR) / file, res / file, fs::copy_options::overwrite_existing);
     SetResourceDir(res.string());
     EXPECT_EQ(ProgramMain(0, nullptr), -1);
     EXPECT_TRUE(headless::Popups().empty());

@@ -45,9 +45,12 @@ TEST(ProgramOptions, HelpAndVersionEndAtOnceWithoutADisplay) {
 }
 
 TEST(ProgramOptions, MalformedOrUnknownOptionsEndWithStatusTwoAndAMessage) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"--port"}, {"--port", "x=/dev/ttyS0"}, {"--port", "3"}, {"--port", "0=/dev/pts/1"},
-           {"--port=2="}, {"--bogus"}}) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"--port"},
+                                                                             {"--port", "x=/dev/ttyS0"},
+                                                                             {"--port", "3"},
+                                                                             {"--port", "0=/dev/pts/1"},
+                                                                             {"--port=2="},
+                                                                             {"--bogus"}}) {
     ParseResult r = Parse(args);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_FALSE(r.err.empty()) << args.back();
@@ -63,9 +66,9 @@ TEST(ProgramOptions, SimulateAndPortMappingsLetTheProgramGoOn) {
 
 TEST(ProgramOptions, HelpSaysWhereTheSettingsAreKeptAndWhatTheyHold) {
   const std::string help = Parse({"--help"}).out;
-  for (const char *text : {"$XDG_CONFIG_HOME/tr5120-programmer/settings.conf",
-                           "~/.config/tr5120-programmer/settings.conf", "[Settings]", "[Ports]",
-                           "/dev/serial/by-id", "for this run only", "hist.dat"})
+  for (const char *text :
+       {"$XDG_CONFIG_HOME/tr5120-programmer/settings.conf", "~/.config/tr5120-programmer/settings.conf",
+        "[Settings]", "[Ports]", "/dev/serial/by-id", "for this run only", "hist.dat"})
     EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 

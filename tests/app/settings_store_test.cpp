@@ -33,8 +33,7 @@ using testing_support::StoredSettings;
 
 namespace {
 
-const char kWarning[] =
-    "WARNING/Some program information could not be retrieved. Defaults will be used.";
+const char kWarning[] = "WARNING/Some program information could not be retrieved. Defaults will be used.";
 const char kRefused[] = "ERROR/Permission denied. Some program information could not be saved.";
 
 struct RunOptions {
@@ -45,11 +44,11 @@ struct RunOptions {
 
 struct Report {
   bool exited = false;
-  int status = -1;             // ProgramMain's result
-  int signal = 0;              // the signal that ended the child, if one did
+  int status = -1;  // ProgramMain's result
+  int signal = 0;   // the signal that ended the child, if one did
   std::vector<std::string> popups;
   bool introShownAtFirstPopup = false;
-  StoredSettings loaded;       // the settings in force once the program runs
+  StoredSettings loaded;  // the settings in force once the program runs
   int timeBaseAfterOk = -1;
 };
 
@@ -91,7 +90,9 @@ nlohmann::json RunProgram(const RunOptions &o) {
     }
     if (headless::Now() > 9.0) {
       if (o.crashInSave) {
-        struct rlimit limit {16, 16};
+        struct rlimit limit {
+          16, 16
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       ShutdownApplication();
@@ -125,7 +126,8 @@ Report Start(const fs::path &workDir, const RunOptions &o) {
   close(pipeFds[1]);
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -145,8 +147,7 @@ Report Start(const fs::path &workDir, const RunOptions &o) {
 
 std::string Shown(const StoredSettings &s) {
   return "COM " + std::to_string(s.com) + ", LOGTF " + std::to_string(s.logtf) + ", CHRTT " +
-         std::to_string(s.chrtt) + ", HIST " + std::to_string(s.hist) + ", INTRO " +
-         std::to_string(s.intro);
+         std::to_string(s.chrtt) + ", HIST " + std::to_string(s.hist) + ", INTRO " + std::to_string(s.intro);
 }
 
 const StoredSettings kDefaults;  // the Settings panel's defaults
@@ -155,52 +156,92 @@ const std::string kEarlier = "7/1 10:00 \033fgFFFFFFSTAT: an entry of an earlier
 
 struct StoreCase {
   const char *name;
-  std::optional<std::string> stored;      // settings.conf before the start; none: first start
+  std::optional<std::string> stored;  // settings.conf before the start; none: first start
   RunOptions run;
-  std::vector<std::string> popups;        // "TITLE/text", in order
-  StoredSettings loaded;                  // in force while the program runs
-  std::optional<std::string> storedAfter; // settings.conf after the exit; none: as before
-  std::vector<std::string> historyHas;    // in hist.dat, in this order
-  bool nextStartSilent = true;            // a second start shows no popup and uses `loaded`
+  std::vector<std::string> popups;         // "TITLE/text", in order
+  StoredSettings loaded;                   // in force while the program runs
+  std::optional<std::string> storedAfter;  // settings.conf after the exit; none: as before
+  std::vector<std::string> historyHas;     // in hist.dat, in this order
+  bool nextStartSilent = true;             // a second start shows no popup and uses `loaded`
 };
 
 TEST(SettingsStore, EdgeCasesThroughWholeStarts) {
   const std::string complete = ConfigHome::CompleteStore(kOwn);
   const StoreCase cases[] = {
       {"first start: warning before the intro and before the file's entries; five values at exit",
-       std::nullopt, {}, {kWarning}, kDefaults, ConfigHome::CompleteStore(kDefaults),
+       std::nullopt,
+       {},
+       {kWarning},
+       kDefaults,
+       ConfigHome::CompleteStore(kDefaults),
        {"WARN: Some program information could not be retrieved. Defaults will be used.", kEarlier,
         "STAT: Program started!"}},
       {"a complete store is used, silently, and written back unchanged",
-       complete, {}, {}, kOwn, std::nullopt, {"STAT: Program started!"}},
+       complete,
+       {},
+       {},
+       kOwn,
+       std::nullopt,
+       {"STAT: Program started!"}},
       {"comments, blank lines and other groups survive the save",
        "# kept by the operator\n\n[Settings]\nCOM = 259 ; adapter\nLOGTF=1\nCHRTT=10\nHIST=0\n"
        "INTRO=0\n[Ports]\n5=/dev/serial/by-id/usb-X-if00-port0\n[Later]\nWhat=ever\n",
-       {}, {}, {3, 1, 10, 0, 0},
+       {},
+       {},
+       {3, 1, 10, 0, 0},
        "# kept by the operator\n\n[Settings]\nCOM = 3 ; adapter\nLOGTF=1\nCHRTT=10\nHIST=0\n"
        "INTRO=0\n[Ports]\n5=/dev/serial/by-id/usb-X-if00-port0\n[Later]\nWhat=ever\n",
        {}},
       {"a sixth entry: warning and defaults, though the five are there",
-       complete + "EXTRA=1\n", {}, {kWarning}, kDefaults,
-       ConfigHome::CompleteStore(kDefaults) + "EXTRA=1\n", {}, /*nextStartSilent=*/false},
+       complete + "EXTRA=1\n",
+       {},
+       {kWarning},
+       kDefaults,
+       ConfigHome::CompleteStore(kDefaults) + "EXTRA=1\n",
+       {},
+       /*nextStartSilent=*/false},
       {"HIST=4294967295 is -1, and is written back as it was",
-       ConfigHome::CompleteStore({1, 0, 1, 4294967295u, 1}), {}, {}, {1, 0, 1, 4294967295u, 1},
-       std::nullopt, {}},
+       ConfigHome::CompleteStore({1, 0, 1, 4294967295u, 1}),
+       {},
+       {},
+       {1, 0, 1, 4294967295u, 1},
+       std::nullopt,
+       {}},
       {"COM=259 gives port 3",
-       ConfigHome::CompleteStore({259, 0, 1, 1, 1}), {}, {}, {3, 0, 1, 1, 1},
-       ConfigHome::CompleteStore({3, 0, 1, 1, 1}), {}},
+       ConfigHome::CompleteStore({259, 0, 1, 1, 1}),
+       {},
+       {},
+       {3, 0, 1, 1, 1},
+       ConfigHome::CompleteStore({3, 0, 1, 1, 1}),
+       {}},
       {"CHRTT=5 is kept through an untouched Settings OK",
-       ConfigHome::CompleteStore({1, 0, 5, 1, 1}), {.settingsOk = true}, {}, {1, 0, 5, 1, 1},
-       std::nullopt, {}},
+       ConfigHome::CompleteStore({1, 0, 5, 1, 1}),
+       {.settingsOk = true},
+       {},
+       {1, 0, 5, 1, 1},
+       std::nullopt,
+       {}},
       {"a value that is no number keeps its default, without a message",
-       "[Settings]\nCOM=2\nLOGTF=1\nCHRTT=10\nHIST=0\nINTRO=yes\n", {}, {}, {2, 1, 10, 0, 1},
-       "[Settings]\nCOM=2\nLOGTF=1\nCHRTT=10\nHIST=0\nINTRO=1\n", {}},
+       "[Settings]\nCOM=2\nLOGTF=1\nCHRTT=10\nHIST=0\nINTRO=yes\n",
+       {},
+       {},
+       {2, 1, 10, 0, 1},
+       "[Settings]\nCOM=2\nLOGTF=1\nCHRTT=10\nHIST=0\nINTRO=1\n",
+       {}},
       {"a refused save: one error, logged in hist.dat, and an orderly exit",
-       complete, {.unprivileged = true}, {kRefused}, kOwn, std::nullopt,
+       complete,
+       {.unprivileged = true},
+       {kRefused},
+       kOwn,
+       std::nullopt,
        {"ERR : Permission denied. Some program information could not be saved."}},
       {"a crash during the save leaves the old file whole",
-       ConfigHome::CompleteStore({259, 0, 1, 1, 1}), {.crashInSave = true}, {}, {3, 0, 1, 1, 1},
-       std::nullopt, {}},
+       ConfigHome::CompleteStore({259, 0, 1, 1, 1}),
+       {.crashInSave = true},
+       {},
+       {3, 0, 1, 1, 1},
+       std::nullopt,
+       {}},
   };
   for (const StoreCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,11 +255,12 @@ TEST(SettingsStore, EdgeCasesThroughWholeStarts) {
       // Readable and enterable by the child, writable only where a program
       // run without rights may write: not the configuration folder.
       fs::permissions(config.Root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-      fs::permissions(config.Root() / "config", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(config.Root() / "config",
+                      fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
       fs::permissions(config.Folder(), fs::perms::owner_read | fs::perms::owner_exec |
                                            fs::perms::others_read | fs::perms::others_exec);
-      fs::permissions(config.SettingsFile(), fs::perms::owner_read | fs::perms::owner_write |
-                                                 fs::perms::others_read);
+      fs::permissions(config.SettingsFile(),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
       fs::permissions(work, fs::perms::all);
       fs::permissions(work / "hist.dat", fs::perms::all);
       if (geteuid() != 0 && access(config.Folder().c_str(), W_OK) == 0)

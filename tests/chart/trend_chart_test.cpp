@@ -22,9 +22,7 @@ class TrendChartTest : public MainPanelTest {
     EXPECT_TRUE(ui::TakeChartPoints(panel, MAINPANEL_CHART, &take));
     return take;
   }
-  bool WrapBlinks() const {
-    return (appContext.blinkFlags.load() & BLINK_WRAP_INDICATOR) != 0;
-  }
+  bool WrapBlinks() const { return (appContext.blinkFlags.load() & BLINK_WRAP_INDICATOR) != 0; }
   void UseTimeBase(unsigned short minutes) {
     appContext.settings.chartTimeBase = minutes;
     ApplyChartTimeBase(minutes);
@@ -40,9 +38,9 @@ TEST_F(TrendChartTest, TimeBaseTableIsApplied) {
     int divisions, points;
     const char *name;
   };
-  for (const Case &c : {Case{1, 6, 61, "10 Seconds/Div (1 Min/Frame)"},
-                        Case{10, 10, 601, "1 Minute/Div (10 Min/Frame)"},
-                        Case{60, 6, 3601, "10 Minutes/Div (1 Hour/Frame)"}}) {
+  for (const Case &c :
+       {Case{1, 6, 61, "10 Seconds/Div (1 Min/Frame)"}, Case{10, 10, 601, "1 Minute/Div (10 Min/Frame)"},
+        Case{60, 6, 3601, "10 Minutes/Div (1 Hour/Frame)"}}) {
     SCOPED_TRACE(c.minutes);
     ASSERT_EQ(ApplyChartTimeBase(c.minutes), 0);
     const ui::ControlSnapshot s = Chart();
@@ -66,16 +64,31 @@ TEST_F(TrendChartTest, TimeBaseTableIsApplied) {
 struct LabelCase {
   unsigned short minutes;
   size_t count;
-  std::vector<std::pair<size_t, ui::RingItemSnapshot>> samples;   // index, label at value
+  std::vector<std::pair<size_t, ui::RingItemSnapshot>> samples;  // index, label at value
 };
 
 TEST_F(TrendChartTest, TimeAxisLabelsPerTimeBase) {
   const LabelCase cases[] = {
-      {1, 361, {{0, {"0m", 0}}, {1, {"10s", 10}}, {5, {"50s", 50}}, {6, {"1m", 60}},
-                {7, {"10s", 70}}, {12, {"2m", 120}}, {359, {"50s", 3590}}, {360, {"60m", 3600}}}},
+      {1,
+       361,
+       {{0, {"0m", 0}},
+        {1, {"10s", 10}},
+        {5, {"50s", 50}},
+        {6, {"1m", 60}},
+        {7, {"10s", 70}},
+        {12, {"2m", 120}},
+        {359, {"50s", 3590}},
+        {360, {"60m", 3600}}}},
       {10, 601, {{0, {"0m", 0}}, {1, {"1m", 60}}, {2, {"2m", 120}}, {600, {"600m", 36000}}}},
-      {60, 145, {{0, {"0h", 0}}, {1, {"10m", 600}}, {5, {"50m", 3000}}, {6, {"1h", 3600}},
-                 {7, {"10m", 4200}}, {143, {"50m", 85800}}, {144, {"24h", 86400}}}},
+      {60,
+       145,
+       {{0, {"0h", 0}},
+        {1, {"10m", 600}},
+        {5, {"50m", 3000}},
+        {6, {"1h", 3600}},
+        {7, {"10m", 4200}},
+        {143, {"50m", 85800}},
+        {144, {"24h", 86400}}}},
       {7, 0, {}},
       {0, 0, {}},
   };
@@ -134,7 +147,7 @@ TEST_F(TrendChartTest, RangeLedShowsValuesOutsideTheRange) {
   struct Case {
     const char *what;
     unsigned char celsius;
-    float pv, sv;       // °C
+    float pv, sv;  // °C
     bool visible;
   };
   appContext.chartLow = 50.0f;
@@ -164,8 +177,8 @@ TEST_F(TrendChartTest, RangeLedShowsValuesOutsideTheRange) {
 
 struct RestartCase {
   unsigned short minutes;
-  int span;         // points in one labelled span
-  int period;       // points per axisRollCount step
+  int span;    // points in one labelled span
+  int period;  // points per axisRollCount step
   size_t labels;
 };
 
@@ -324,13 +337,13 @@ TEST_F(TrendChartTest, GrowOnTheWorkerAndPlotOnTheTimerStayConsistent) {
   std::atomic<bool> done{false};
   std::thread worker([&] {
     for (int i = 0; i < 200; ++i) {
-      SetRange(0, 100);   // SV and PV at the top edge: every call grows
+      SetRange(0, 100);  // SV and PV at the top edge: every call grows
       GrowChartIfNeeded(1);
     }
     done = true;
   });
   int steps = 0;
-  int mostLabels = 0;   // never more than one set, even halfway through a rebuild
+  int mostLabels = 0;  // never more than one set, even halfway through a rebuild
   while (!done.load()) {
     PlotChartStep();
     // A restart of the axis on the timer's side now and then.

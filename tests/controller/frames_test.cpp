@@ -63,13 +63,16 @@ TEST(CommandFrame, EveryCommandByteForByte) {
 }
 
 TEST(CommandFrame, SetValueFieldWidthOutsideTheControlsRange) {
-  struct Case { float v; const char *frame; };
+  struct Case {
+    float v;
+    const char *frame;
+  };
   const Case cases[] = {
-      {5.0f, "$0101W09005.0B7\r"},        // below 10: five characters
+      {5.0f, "$0101W09005.0B7\r"},  // below 10: five characters
       {0.0f, "$0101W09000.0B2\r"},
-      {99.96f, "$0101W0900100.0K9\r"},    // below 100 unrounded, prints as 100.0: seven
+      {99.96f, "$0101W0900100.0K9\r"},  // below 100 unrounded, prints as 100.0: seven
       {999.9f, "$0101W090999.9J6\r"},
-      {1000.0f, "$0101W0901000.0K9\r"},   // seven
+      {1000.0f, "$0101W0901000.0K9\r"},  // seven
       {-5.0f, "$0101W0900-5.0G2\r"},
   };
   for (const auto &c : cases) {
@@ -93,10 +96,12 @@ TEST(CommandFrame, AbsurdSetValueNeverOverrunsTheFrame) {
 
 TEST(FrameChecksum, BoundariesOfTheTensCharacter) {
   // One character of the wanted value: the sum is that byte.
-  struct Case { int sum; const char *checksum; };
-  const Case cases[] = {{0, "00"},   {9, "09"},   {10, "10"},  {99, "99"},  {100, "A0"},
-                        {109, "A9"}, {110, "B0"}, {199, "J9"}, {249, "O9"}, {250, "P0"},
-                        {255, "P5"}};
+  struct Case {
+    int sum;
+    const char *checksum;
+  };
+  const Case cases[] = {{0, "00"},   {9, "09"},   {10, "10"},  {99, "99"},  {100, "A0"}, {109, "A9"},
+                        {110, "B0"}, {199, "J9"}, {249, "O9"}, {250, "P0"}, {255, "P5"}};
   for (const auto &c : cases) {
     std::string text(1, static_cast<char>(c.sum));
     EXPECT_EQ(Sum(text), c.checksum) << c.sum;
@@ -128,14 +133,14 @@ struct Reply {
 };
 
 TEST(ReplyFields, NumberFieldsAreSignDigitsPointDigits) {
-  struct Case { std::string reply; float value; };
+  struct Case {
+    std::string reply;
+    float value;
+  };
   const Case numbers[] = {
-      {"0101R090087.5\r", 87.5f},
-      {"0101R09-012.3\r", -12.3f},
-      {"0101R09+045.0\r", 45.0f},
-      {"0101R09000.25\r", 0.25f},
-      {"0101R090450.0123\r", 450.0f},  // only six characters are taken
-      {"0101R091234.5\r", 1234.5f},    // a number; what GO may write is another matter
+      {"0101R090087.5\r", 87.5f},   {"0101R09-012.3\r", -12.3f},    {"0101R09+045.0\r", 45.0f},
+      {"0101R09000.25\r", 0.25f},   {"0101R090450.0123\r", 450.0f},  // only six characters are taken
+      {"0101R091234.5\r", 1234.5f},  // a number; what GO may write is another matter
   };
   for (const auto &c : numbers) {
     float value = -1.0f;
@@ -144,17 +149,33 @@ TEST(ReplyFields, NumberFieldsAreSignDigitsPointDigits) {
   }
   // What a damaged line or a confused controller delivers: never a number.
   const std::string damaged[] = {
-      "0101R09\r",                       // short reply: carriage return and fill
-      "0101R09\r12.5\r",                 // the CR is no leading white space
-      "0101R09 045.0\r",   "0101R09087.5 \r",  "0101R091 23.4\r",
-      "0101R09abcdef\r",   "0101R0912.5ab\r",
-      "0101R09   inf\r",   "0101R09-inf.0\r",  "0101R09nan(1)\r", "0101R09  nan\r",
-      "0101R090x1p+3\r",   "0101R0900x1.8\r",  "0101R091.5e+2\r", "0101R0912.5E1\r",
-      "0101R090087,5\r",                 // a comma-locale controller tool
-      "0101R09123456\r",   "0101R0912345.\r",  "0101R09.12345\r", "0101R09-.1234\r",
-      "0101R0912..34\r",   "0101R09--12.3\r",  "0101R09+-12.3\r", "0101R09-12.3-\r",
+      "0101R09\r",        // short reply: carriage return and fill
+      "0101R09\r12.5\r",  // the CR is no leading white space
+      "0101R09 045.0\r",
+      "0101R09087.5 \r",
+      "0101R091 23.4\r",
+      "0101R09abcdef\r",
+      "0101R0912.5ab\r",
+      "0101R09   inf\r",
+      "0101R09-inf.0\r",
+      "0101R09nan(1)\r",
+      "0101R09  nan\r",
+      "0101R090x1p+3\r",
+      "0101R0900x1.8\r",
+      "0101R091.5e+2\r",
+      "0101R0912.5E1\r",
+      "0101R090087,5\r",  // a comma-locale controller tool
+      "0101R09123456\r",
+      "0101R0912345.\r",
+      "0101R09.12345\r",
+      "0101R09-.1234\r",
+      "0101R0912..34\r",
+      "0101R09--12.3\r",
+      "0101R09+-12.3\r",
+      "0101R09-12.3-\r",
       std::string("0101R09\0\0\0\0\0\0\r", 14),  // NUL bytes
-      std::string("0101R0900\xFF" "7.5\r"),
+      std::string("0101R0900\xFF"
+                  "7.5\r"),
   };
   for (const auto &reply : damaged) {
     float value = -1.0f;
@@ -167,7 +188,7 @@ TEST(ReplyFields, TwoCharacterTextsCompareExactly) {
   EXPECT_TRUE(ReplyTextFieldIs(Reply("0101RB601\r").bytes, "01"));
   EXPECT_TRUE(ReplyTextFieldIs(Reply("0101RB900\r").bytes, "00"));
   EXPECT_FALSE(ReplyTextFieldIs(Reply("0101RB603\r").bytes, "01"));
-  EXPECT_FALSE(ReplyTextFieldIs(Reply("0101RB60\r").bytes, "00"));   // short
+  EXPECT_FALSE(ReplyTextFieldIs(Reply("0101RB60\r").bytes, "00"));  // short
   EXPECT_FALSE(ReplyTextFieldIs(Reply("0101RB6\r").bytes, "01"));
   EXPECT_FALSE(ReplyTextFieldIs(Reply("0101RB6ok\r").bytes, "OK"));  // case matters
 }
@@ -216,18 +237,22 @@ struct Bytes {
 };
 
 TEST(ReplyScan, StartSearchBodyLimitAndFailures) {
-  struct Case { std::string input; int result; int status; };
+  struct Case {
+    std::string input;
+    int result;
+    int status;
+  };
   const std::string body49(49, 'a'), body50(50, 'a');
   const Case cases[] = {
       {"%0101R090087.5\r", 13, REPLY_COMPLETE},
       {"#%0101R09\r", 7, REPLY_COMPLETE},
-      {"####%0101R09\r", 7, REPLY_COMPLETE},           // four stray bytes are skipped
-      {"#####%0101R09\r", -305, REPLY_MALFORMED},      // a fifth is not
-      {"%\r", 0, REPLY_COMPLETE},                      // empty reply
+      {"####%0101R09\r", 7, REPLY_COMPLETE},       // four stray bytes are skipped
+      {"#####%0101R09\r", -305, REPLY_MALFORMED},  // a fifth is not
+      {"%\r", 0, REPLY_COMPLETE},                  // empty reply
       {"%" + body49 + "\r", 49, REPLY_COMPLETE},
       {"%" + body50 + "\r", -305, REPLY_MALFORMED},
-      {"", 0, REPLY_READ_FAILED},                      // silent
-      {"%0101R09", 0, REPLY_READ_FAILED},              // no carriage return, then silence
+      {"", 0, REPLY_READ_FAILED},          // silent
+      {"%0101R09", 0, REPLY_READ_FAILED},  // no carriage return, then silence
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.input);

@@ -25,7 +25,10 @@ TEST(Rs232Open, PathsThatAreNoPortsGiveOpenErrors) {
   const std::string dir = tmp.Path().string();
   std::string file = std::string(dir) + "/plain";
   std::fclose(std::fopen(file.c_str(), "w"));
-  struct Case { std::string path; int error; };
+  struct Case {
+    std::string path;
+    int error;
+  };
   const Case cases[] = {
       {std::string(dir) + "/missing", RS232_ERR_NO_DEVICE},
       {file, RS232_ERR_NOT_A_TERMINAL},
@@ -70,7 +73,12 @@ TEST(Rs232Open, DefaultDeviceAndMapping) {
 }
 
 TEST(Rs232PortArgument, GoodAndMalformed) {
-  struct Case { const char *arg; int ok; int port; const char *path; };
+  struct Case {
+    const char *arg;
+    int ok;
+    int port;
+    const char *path;
+  };
   const Case cases[] = {
       {"1=/dev/pts/3", 1, 1, "/dev/pts/3"},
       {"255=/dev/ttyUSB0", 1, 255, "/dev/ttyUSB0"},
@@ -260,11 +268,11 @@ TEST(Rs232Reopen, AVanishedDeviceIsLetGoAndOpenedAgainAtTheSamePath) {
 }
 
 TEST_F(Rs232PtyTest, ErrorTextsAreDistinct) {
-  const int codes[] = {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
-                       RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL,
-                       RS232_ERR_PORT_IN_USE, RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE,
-                       RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED, RS232_ERR_DISCONNECTED,
-                       RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT};
+  const int codes[] = {RS232_ERR_UNKNOWN_SYSTEM,    RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
+                       RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE,    RS232_ERR_NOT_A_TERMINAL,
+                       RS232_ERR_PORT_IN_USE,       RS232_ERR_CANNOT_OPEN,  RS232_ERR_CANNOT_CONFIGURE,
+                       RS232_ERR_WRITE_FAILED,      RS232_ERR_READ_FAILED,  RS232_ERR_DISCONNECTED,
+                       RS232_ERR_CANCELLED,         RS232_ERR_TIMEOUT};
   for (int a : codes) {
     for (int b : codes) {
       if (a != b) {

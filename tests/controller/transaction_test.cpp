@@ -60,7 +60,13 @@ class TransactionTest : public testing_support::HeadlessProgramTest {
 };
 
 TEST_F(TransactionTest, EveryFrameReachesTheControllerByteForByte) {
-  struct Case { int command; int option; float setValue; const char *frame; const char *reply; };
+  struct Case {
+    int command;
+    int option;
+    float setValue;
+    const char *frame;
+    const char *reply;
+  };
   const Case cases[] = {
       {CMD_WRITE_SET_VALUE, 0, 45.0f, "$0101W090045.0G9\r", "0101W09"},
       {CMD_WRITE_SET_VALUE, 0, 99.9f, "$0101W090099.9I7\r", "0101W09"},
@@ -104,8 +110,7 @@ TEST_F(TransactionTest, EveryFrameReachesTheControllerByteForByte) {
 TEST_F(TransactionTest, TheDebugControlShowsTheNewestFramesOfTheTrace) {
   auto shown = [&] {
     headless::ClearPopups();
-    EXPECT_EQ(ShowCommTrace(appContext.historyPanel, HISTPANEL_DEBUG_CONTROL, EVENT_COMMIT,
-                            nullptr, 0, 0),
+    EXPECT_EQ(ShowCommTrace(appContext.historyPanel, HISTPANEL_DEBUG_CONTROL, EVENT_COMMIT, nullptr, 0, 0),
               0);
     auto popups = headless::Popups();
     EXPECT_EQ(popups.size(), 1u);
@@ -135,11 +140,11 @@ TEST_F(TransactionTest, TheDebugControlShowsTheNewestFramesOfTheTrace) {
 TEST(SerialErrorText, TheMalformedReplyHasTheLinksOwnText) {
   EXPECT_STREQ(SerialErrorText(MALFORMED_REPLY_ERROR), "Malformed reply from the controller.");
   EXPECT_STREQ(GetRS232ErrorString(MALFORMED_REPLY_ERROR), "Unknown RS-232 error.");
-  for (int code : {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
-                   RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL,
-                   RS232_ERR_PORT_IN_USE, RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE,
-                   RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED, RS232_ERR_DISCONNECTED,
-                   RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT}) {
+  for (int code :
+       {RS232_ERR_UNKNOWN_SYSTEM, RS232_ERR_INVALID_PORT, RS232_ERR_PORT_NOT_OPEN,
+        RS232_ERR_INVALID_PARAMETER, RS232_ERR_NO_DEVICE, RS232_ERR_NOT_A_TERMINAL, RS232_ERR_PORT_IN_USE,
+        RS232_ERR_CANNOT_OPEN, RS232_ERR_CANNOT_CONFIGURE, RS232_ERR_WRITE_FAILED, RS232_ERR_READ_FAILED,
+        RS232_ERR_DISCONNECTED, RS232_ERR_CANCELLED, RS232_ERR_TIMEOUT}) {
     EXPECT_STREQ(SerialErrorText(code), GetRS232ErrorString(code)) << code;
     EXPECT_STRNE(SerialErrorText(code), SerialErrorText(MALFORMED_REPLY_ERROR)) << code;
   }
@@ -148,7 +153,11 @@ TEST(SerialErrorText, TheMalformedReplyHasTheLinksOwnText) {
 TEST(CommTraceFormat, KeepsTheNewestLinesAndEscapesWhatIsNotPrintable) {
   std::vector<SerialTraceEntry> entries;
   for (int i = 0; i < 25; ++i) entries.push_back({1.5 * i, i % 2 == 0, "F" + std::to_string(i), 0});
-  entries.push_back({40.0, false, std::string("A\x01\xff\x00" "B\r", 6), -1});
+  entries.push_back({40.0, false,
+                     std::string("A\x01\xff\x00"
+                                 "B\r",
+                                 6),
+                     -1});
   const std::string text = FormatSerialTrace(entries, 20);
   const std::string expectedFirst = "     9.000 s  TX  F6";
   EXPECT_EQ(text.substr(0, expectedFirst.size()), expectedFirst);
@@ -215,8 +224,7 @@ TEST_F(TransactionTest, EmptyReplyIsNoReplyWithoutAMessage) {
 TEST_F(TransactionTest, SilentControllerTimesOutWithThePopup) {
   Fault(sim::FaultKind::Silent);
   EXPECT_EQ(Read(CMD_READ_SET_VALUE), "");
-  EXPECT_EQ(PopupTexts(),
-            std::vector<std::string>{"ERROR/Timeout error: the controller did not answer."});
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Timeout error: the controller did not answer."});
   EXPECT_EQ(ErrorEntries().size(), 1u);
 }
 
@@ -393,8 +401,8 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleave) {
       PortTransaction t;
       float v = 0.0f;
       if (!SendControllerCommand(CMD_READ_SET_VALUE, 0) || !ReplyArrived() ||
-          !ReplyHasEcho(appContext.replyBuffer, "0101R09") ||
-          !ReplyNumberField(appContext.replyBuffer, &v) || v != 90.0f)
+          !ReplyHasEcho(appContext.replyBuffer, "0101R09") || !ReplyNumberField(appContext.replyBuffer, &v) ||
+          v != 90.0f)
         ++workerBad;
     }
   });
@@ -403,8 +411,8 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleave) {
     PortTransaction t;
     float v = 0.0f;
     if (!SendControllerCommand(CMD_READ_PROCESS_VALUE, 0) || !ReplyArrived() ||
-        !ReplyHasEcho(appContext.replyBuffer, "0101R05") ||
-        !ReplyNumberField(appContext.replyBuffer, &v) || v != 30.0f)
+        !ReplyHasEcho(appContext.replyBuffer, "0101R05") || !ReplyNumberField(appContext.replyBuffer, &v) ||
+        v != 30.0f)
       ++uiBad;
   }
   worker.join();

@@ -81,9 +81,8 @@ TEST_F(HistoryTest, LightsFollowTheLevels) {
     int level;
     const char *lights;
   } steps[] = {
-      {LOG_DONE, "1000"},   {LOG_ERROR, "0001"}, {LOG_DONE, "1000"},
-      {LOG_INFO, "1100"},   {LOG_WARN, "1110"},  {LOG_ERROR, "0111"},
-      {LOG_STATUS, "0111"}, {LOG_DONE, "1110"},  {LOG_CLEAR, "0000"},
+      {LOG_DONE, "1000"},  {LOG_ERROR, "0001"},  {LOG_DONE, "1000"}, {LOG_INFO, "1100"},  {LOG_WARN, "1110"},
+      {LOG_ERROR, "0111"}, {LOG_STATUS, "0111"}, {LOG_DONE, "1110"}, {LOG_CLEAR, "0000"},
   };
   EXPECT_EQ(Lights(), "0000");
   for (const Step &s : steps) {

@@ -74,11 +74,11 @@ TEST_F(HistoryFileTest, TextWithALineBreakComesBackAsTwoEntries) {
 
 TEST_F(HistoryFileTest, LongLinesAreCutAndTheNextLineIsStillRead) {
   std::string a150(150, 'A'), b100(100, 'B'), c101(101, 'C');
-  WriteFileBytes(HISTORY_FILE, a150 + "\r\nnext\r\n" + b100 + "\r\n" + c101 + "\nlf only\n\r\n" +
-                                   "\n" + "last without line end");
+  WriteFileBytes(HISTORY_FILE, a150 + "\r\nnext\r\n" + b100 + "\r\n" + c101 + "\nlf only\n\r\n" + "\n" +
+                                   "last without line end");
   ASSERT_EQ(LoadHistoryFile(1, 0), 0);
-  std::vector<std::string> expected = {a150.substr(0, 100), "next", b100,           c101.substr(0, 100),
-                                       "lf only",           "",     "",             "last without line end"};
+  std::vector<std::string> expected = {a150.substr(0, 100), "next", b100, c101.substr(0, 100),
+                                       "lf only",           "",     "",   "last without line end"};
   EXPECT_EQ(Labels(), expected);
   EXPECT_EQ(historyEntryCount.load(), expected.size());
 }
@@ -180,7 +180,8 @@ TEST_F(HistoryFileTest, AReadOnlyHistDatIsShownAndKept) {
   const std::string content = "7/1 10:00 \033fgFFFFFFSTAT: kept\r\nsecond\r\n";
   for (int saveOnExit : {1, 0}) {
     SCOPED_TRACE(saveOnExit);
-    if (fs::exists(HISTORY_FILE)) fs::permissions(HISTORY_FILE, fs::perms::owner_write, fs::perm_options::add);
+    if (fs::exists(HISTORY_FILE))
+      fs::permissions(HISTORY_FILE, fs::perms::owner_write, fs::perm_options::add);
     WriteFileBytes(HISTORY_FILE, content);
     fs::permissions(HISTORY_FILE, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ResetHistoryState();
@@ -280,7 +281,8 @@ TEST_F(HistoryFileTest, UnwritableFolderOrUnreadableFileLosesNothingThatCanBeKep
 // complete content, never a truncated one.
 TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) {
   std::vector<std::string> oldLines, newLines;
-  for (int i = 0; i < 1000; ++i) oldLines.push_back("7/2 08:00 \033fgFFFFFFSTAT: old entry " + std::to_string(i));
+  for (int i = 0; i < 1000; ++i)
+    oldLines.push_back("7/2 08:00 \033fgFFFFFFSTAT: old entry " + std::to_string(i));
   newLines = oldLines;
   // Large enough that the save takes a while; smaller under the sanitizers,
   // which slow the child down many times anyway.
@@ -320,7 +322,8 @@ TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) 
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+        .count();
   };
 
   // An undisturbed exit writes the new history, and tells how long a save takes here.
@@ -333,10 +336,14 @@ TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) 
     int delay = std::uniform_int_distribution<int>(0, static_cast<int>(saveUs * 11 / 10))(rng);
     exitOnce(delay);
     std::string now = ReadFileBytes(HISTORY_FILE);
-    if (now == oldContent) ++sawOld;
-    else if (now == newContent) ++sawNew;
-    else ADD_FAILURE() << "killed after " << delay << " us: hist.dat holds " << now.size()
-                       << " bytes, neither old (" << oldContent.size() << ") nor new (" << newContent.size() << ")";
+    if (now == oldContent)
+      ++sawOld;
+    else if (now == newContent)
+      ++sawNew;
+    else
+      ADD_FAILURE() << "killed after " << delay << " us: hist.dat holds " << now.size()
+                    << " bytes, neither old (" << oldContent.size() << ") nor new (" << newContent.size()
+                    << ")";
     // The next run reads it whole.
     ResetHistoryState();
     ClearListCtrl(Panel(), HISTPANEL_LIST);
@@ -354,7 +361,8 @@ TEST_F(HistoryFileTest, KillingTheProgramDuringTheSaveNeverTruncatesTheHistory) 
 TEST_F(HistoryFileTest, AHistDatThatIsALinkHasItsTargetWritten) {
   fs::create_directory("elsewhere");
   WriteFileBytes("elsewhere/hist.dat", "old\r\n");
-  fs::permissions("elsewhere/hist.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions("elsewhere/hist.dat",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const bool root = geteuid() == 0;
   if (root) {
     ASSERT_EQ(chown("elsewhere/hist.dat", 65534, 65534), 0);

@@ -18,7 +18,7 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 inline std::tm MakeTime(int year, int month, int day, int hour, int minute, int second = 0) {
-  std::tm t {};
+  std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
   t.tm_mday = day;

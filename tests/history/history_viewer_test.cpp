@@ -128,7 +128,9 @@ TEST_F(ViewerTest, SearchInAnEmptyListShowsNoPopup) {
 }
 
 TEST_F(ViewerTest, ArrowKeysMoveTheSelectionWithinTheList) {
-  auto key = [&](int code) { return MsgBoxEvents(Panel(), HISTPANEL_LIST, EVENT_KEYPRESS, nullptr, code, 0); };
+  auto key = [&](int code) {
+    return MsgBoxEvents(Panel(), HISTPANEL_LIST, EVENT_KEYPRESS, nullptr, code, 0);
+  };
   // Empty list: nothing happens.
   EXPECT_EQ(key(VAL_DOWN_ARROW_VKEY), 0);
   EXPECT_EQ(key(VAL_UP_ARROW_VKEY), 0);
@@ -157,11 +159,11 @@ class PrintTest : public ViewerTest {
   void SetUp() override {
     ViewerTest::SetUp();
     UseFixedClock(MakeTime(2026, 7, 3, 9, 5, 7));
-    LogEvent(LOG_DONE, "x", 255, 0);                    // 10-character stamp
+    LogEvent(LOG_DONE, "x", 255, 0);  // 10-character stamp
     UseFixedClock(MakeTime(2026, 10, 3, 14, 0, 7));
     LogEvent(LOG_ERROR, "Could not open COM3", 0, 0);  // 11
     UseFixedClock(MakeTime(2026, 12, 24, 23, 59, 7));
-    LogEvent(LOG_STATUS, "Program started!", 0, 0);    // 12
+    LogEvent(LOG_STATUS, "Program started!", 0, 0);  // 12
     InsertListItem(Panel(), HISTPANEL_LIST, -1, "a second line without colour");
     UseFixedClock(MakeTime(2026, 7, 3, 9, 5, 7));
     ShowHistoryPanel();  // a hidden window takes no input

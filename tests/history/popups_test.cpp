@@ -101,8 +101,8 @@ TEST_F(HistoryTest, BannerWithoutItsPanelDoesNothing) {
 
 TEST_F(HistoryTest, DimmingAWindowDimsItsWholeMenuBar) {
   // The main window with its menu bar; its callbacks are stand-ins here.
-  for (const char *name : {"AppTimer", "ChangeKnob", "ChangeSvEntry", "UpArrowFineTune", "DnArrowFineTune", "Presets",
-                           "GoCB", "SettingsCB", "VersionCB", "QuitCB"})
+  for (const char *name : {"AppTimer", "ChangeKnob", "ChangeSvEntry", "UpArrowFineTune", "DnArrowFineTune",
+                           "Presets", "GoCB", "SettingsCB", "VersionCB", "QuitCB"})
     RegisterCtrlCallback(name, [](int, int, int, void *, int, int) { return 0; });
   for (const char *name : {"MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory", "MenuEnableDebug",
                            "DisplayHelpTopics", "MenuAbout"})

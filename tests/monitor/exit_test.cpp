@@ -93,8 +93,7 @@ class ExitTest : public testing_support::HeadlessProgramTest {
             phase = ENDED;
           }
           break;
-        case ENDED:
-          break;
+        case ENDED: break;
       }
       // Virtual time runs far ahead of the worker's real serial traffic; the
       // limit that keeps a fault from hanging the suite is real time.

@@ -108,9 +108,8 @@ class MonitorTest : public testing_support::HeadlessProgramTest {
     EXPECT_EQ(Label(MAINPANEL_GO), "GO");
     EXPECT_EQ(Attribute(MAINPANEL_GO, ATTR_LABEL_COLOR), 0x008000);
     EXPECT_EQ(Attribute(MAINPANEL_GO, ATTR_SHORTCUT_KEY), 262215);
-    for (int id : {MAINPANEL_GO, MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP,
-                   MAINPANEL_PRESET_1, MAINPANEL_PRESET_10, MAINPANEL_BUTTON_43,
-                   MAINPANEL_UNIT_C_1, MAINPANEL_SV_GAUGE})
+    for (int id : {MAINPANEL_GO, MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP, MAINPANEL_PRESET_1,
+                   MAINPANEL_PRESET_10, MAINPANEL_BUTTON_43, MAINPANEL_UNIT_C_1, MAINPANEL_SV_GAUGE})
       EXPECT_FALSE(Dimmed(id)) << "control " << id;
   }
   void ExpectStopLook() const {
@@ -119,8 +118,7 @@ class MonitorTest : public testing_support::HeadlessProgramTest {
     EXPECT_EQ(Attribute(MAINPANEL_GO, ATTR_SHORTCUT_KEY), 262227);
     EXPECT_FALSE(Dimmed(MAINPANEL_GO));
     for (int id : {MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_DOWN, MAINPANEL_PRESET_5,
-                   MAINPANEL_BUTTON_43, MAINPANEL_BUTTON_44, MAINPANEL_BUTTON_45,
-                   MAINPANEL_UNIT_F_1})
+                   MAINPANEL_BUTTON_43, MAINPANEL_BUTTON_44, MAINPANEL_BUTTON_45, MAINPANEL_UNIT_F_1})
       EXPECT_TRUE(Dimmed(id)) << "control " << id;
   }
 

@@ -26,9 +26,8 @@ TEST_F(MonitorTest, StartUpReadsParametersAndIdentityAndBecomesReady) {
   EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
   // Four parameters, then type, status and (after the banner) the detail.
   EXPECT_EQ(sim_.receivedFrames(),
-            (std::vector<std::string>{"$0101R09C5\r", "$0101R05C1\r", "$0101RB6E0\r",
-                                      "$0101RB9E3\r", "$0101R01B7\r", "$0101R04C0\r",
-                                      "$0101R02B8\r"}));
+            (std::vector<std::string>{"$0101R09C5\r", "$0101R05C1\r", "$0101RB6E0\r", "$0101RB9E3\r",
+                                      "$0101R01B7\r", "$0101R04C0\r", "$0101R02B8\r"}));
   EXPECT_FLOAT_EQ(c.setValue.load(), 100.0f);
   EXPECT_FLOAT_EQ(c.processValue.load(), 25.5f);
   for (int id : {MAINPANEL_SV_GAUGE, MAINPANEL_SV_DISPLAY, MAINPANEL_SV_ENTRY, MAINPANEL_SV_KNOB})
@@ -236,8 +235,7 @@ TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
     ASSERT_LE(popups.size(), k.serialPopups + 1);
     for (size_t i = 0; i + 1 < popups.size(); ++i)
       EXPECT_EQ(popups[i], std::string("ERROR/Malformed reply from the controller."));
-    EXPECT_EQ(popups.back(),
-              "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
+    EXPECT_EQ(popups.back(), "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
     EXPECT_TRUE(HistoryHas("Monitoring stopped!"));
     EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
     ExpectGoLook();
@@ -279,9 +277,9 @@ TEST_F(MonitorTest, AcquisitionCountsWhatArrivedAndKeepsWhatDidNot) {
   struct Case {
     const char *name;
     sim::FaultKind fault;
-    int times;       // frames the fault applies to, from the set-value read on
-    int expected;    // parameters counted
-    bool svStored;   // the set value (200 in the controller) reached appContext
+    int times;      // frames the fault applies to, from the set-value read on
+    int expected;   // parameters counted
+    bool svStored;  // the set value (200 in the controller) reached appContext
   };
   const Case cases[] = {
       {"all good", sim::FaultKind::None, -1, 4, true},
@@ -340,8 +338,10 @@ TEST_F(MonitorTest, AValueFieldThatIsNoNumberIsAMalformedReply) {
     // The echo is right: only the number is damaged. For both reads one
     // reply carries both echoes (the echo may stand anywhere), the data
     // field still at index 7.
-    if (k.replies == 1) Fault(sim::FaultKind::Raw, "%0101R09" + k.field + "\r", 1);
-    else Fault(sim::FaultKind::Raw, "%0101R09" + k.field + "0101R05\r", 2);
+    if (k.replies == 1)
+      Fault(sim::FaultKind::Raw, "%0101R09" + k.field + "\r", 1);
+    else
+      Fault(sim::FaultKind::Raw, "%0101R09" + k.field + "0101R05\r", 2);
 
     EXPECT_EQ(AcquireControllerParameters(), 4 - k.replies);
 

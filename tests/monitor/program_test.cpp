@@ -52,8 +52,7 @@ TEST(MonitorProgramTest, StartsMonitorsStopsAndQuitsByItsShortcuts) {
           phase = QUITTING;
         }
         break;
-      case QUITTING:
-        break;
+      case QUITTING: break;
     }
     // Virtual time runs far ahead of the worker's real serial traffic; the
     // limit that keeps a fault from hanging the suite is real time.

@@ -102,9 +102,8 @@ TEST_F(MonitorTest, WorkerAndUserInterfaceThreadShareThePortWithoutInterleaving)
             "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
 
   // Every frame the controller saw was whole: each one a known command frame.
-  const std::set<std::string> known = {"$0101R09C5\r", "$0101R05C1\r", "$0101RB6E0\r",
-                                       "$0101RB9E3\r", "$0101R01B7\r", "$0101R04C0\r",
-                                       "$0101R02B8\r"};
+  const std::set<std::string> known = {"$0101R09C5\r", "$0101R05C1\r", "$0101RB6E0\r", "$0101RB9E3\r",
+                                       "$0101R01B7\r", "$0101R04C0\r", "$0101R02B8\r"};
   size_t writes = 0;
   for (const auto &frame : sim_.receivedFrames()) {
     if (frame.rfind("$0101W", 0) == 0) {

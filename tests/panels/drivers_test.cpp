@@ -22,7 +22,8 @@ TEST_F(DriversTest, TheIntroPlaysItsSixteenFramesOnceAndStopsOnTheLast) {
   ASSERT_GT(intro, 0);  // the frame files need not exist
   ASSERT_EQ(INTROPANEL_ANIMATION, AnimateCtrl_ConvertFromPictRing(intro, INTROPANEL_ANIMATION));
   ASSERT_EQ(0, AnimateCtrl_SetAttribute(intro, INTROPANEL_ANIMATION, ATTR_ANIMATE_FRAME_INTERVAL, 0.0625));
-  ASSERT_EQ(0, AnimateCtrl_SetAttribute(intro, INTROPANEL_ANIMATION, ATTR_ANIMATE_PLAY_MODE, ANIMATE_PLAY_ONCE));
+  ASSERT_EQ(0,
+            AnimateCtrl_SetAttribute(intro, INTROPANEL_ANIMATION, ATTR_ANIMATE_PLAY_MODE, ANIMATE_PLAY_ONCE));
   DisplayPanel(intro);
   auto frame = [&] {
     int f = -1;
@@ -62,8 +63,7 @@ TEST_F(DriversTest, ThePasswordFieldMasksAndRefusesASeventhCharacter) {
   EXPECT_EQ(0, headless::ChangeText(pass, PASSPANEL_PASSWORD, "abc123"));
   EXPECT_EQ(UIE_INPUT_REFUSED, headless::ChangeText(pass, PASSPANEL_PASSWORD, "abc1234"));
   char value[16];
-  ASSERT_EQ(0, PasswordCtrl_GetAttribute(pass, PASSPANEL_PASSWORD, ATTR_PASSWORD_VALUE, value,
-                                         sizeof value));
+  ASSERT_EQ(0, PasswordCtrl_GetAttribute(pass, PASSPANEL_PASSWORD, ATTR_PASSWORD_VALUE, value, sizeof value));
   EXPECT_STREQ("abc123", value);
   std::string mask;
   PasswordCtrl_GetAttribute(pass, PASSPANEL_PASSWORD, ATTR_PASSWORD_MASK_CHARACTER, &mask);

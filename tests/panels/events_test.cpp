@@ -327,10 +327,9 @@ void WorkerEnded(int, int, unsigned event, int value, void *) {
 TEST_F(EventsTest, AWorkersEndNoticeArrivesOnTheUserInterfaceThread) {
   endValue = -1;
   int id = 0;
-  ASSERT_EQ(0, CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, Worker, nullptr,
-                                                THREAD_PRIORITY_LOWEST, WorkerEnded,
-                                                EVENT_TP_THREAD_FUNCTION_END, nullptr,
-                                                CmtGetCurrentThreadID(), &id));
+  ASSERT_EQ(0, CmtScheduleThreadPoolFunctionAdv(
+                   DEFAULT_THREAD_POOL_HANDLE, Worker, nullptr, THREAD_PRIORITY_LOWEST, WorkerEnded,
+                   EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &id));
   headless::Advance(29500ms);
   EXPECT_FALSE(headless::WaitUntil([] { return endValue != -1; }, 100ms));  // still waiting
   headless::Advance(500ms);

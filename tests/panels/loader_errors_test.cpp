@@ -23,7 +23,7 @@ struct BadCase {
   std::string text;
   int number;
   int code;
-  const char *message;   // part of the line on stderr
+  const char *message;  // part of the line on stderr
 };
 
 class LoaderErrorsTest : public UiTest {
@@ -63,16 +63,16 @@ TEST_F(LoaderErrorsTest, FaultyTextIsRefusedWithOneClearLine) {
       {"no such panel", Doc(ok), 9, UIE_RESOURCE_NOT_FOUND, "no panel number 9"},
       {"unknown kind", Doc(R"({"id":2,"name":"P_A","kind":"slider"})"), 1, UIE_BAD_RESOURCE,
        "unknown control kind \"slider\""},
-      {"duplicate id", Doc(ok + "," + R"({"id":2,"name":"P_B","kind":"led"})"), 1,
-       UIE_BAD_RESOURCE, "duplicate control id 2"},
-      {"duplicate name", Doc(ok + "," + R"({"id":3,"name":"P_A","kind":"led"})"), 1,
-       UIE_BAD_RESOURCE, "duplicate control name P_A"},
-      {"unknown callback", Doc(R"({"id":2,"name":"P_A","kind":"command_button","callback":"Nope"})"),
-       1, UIE_CALLBACK_NOT_FOUND, "callback \"Nope\""},
-      {"text for a number", Doc(R"({"id":2,"name":"P_A","kind":"numeric","top":"ten"})"), 1,
-       UIE_BAD_RESOURCE, "\"top\" must be a number"},
-      {"number for a text", Doc(R"({"id":2,"name":"P_A","kind":"string","value":5})"), 1,
-       UIE_BAD_RESOURCE, "\"value\" must be a text"},
+      {"duplicate id", Doc(ok + "," + R"({"id":2,"name":"P_B","kind":"led"})"), 1, UIE_BAD_RESOURCE,
+       "duplicate control id 2"},
+      {"duplicate name", Doc(ok + "," + R"({"id":3,"name":"P_A","kind":"led"})"), 1, UIE_BAD_RESOURCE,
+       "duplicate control name P_A"},
+      {"unknown callback", Doc(R"({"id":2,"name":"P_A","kind":"command_button","callback":"Nope"})"), 1,
+       UIE_CALLBACK_NOT_FOUND, "callback \"Nope\""},
+      {"text for a number", Doc(R"({"id":2,"name":"P_A","kind":"numeric","top":"ten"})"), 1, UIE_BAD_RESOURCE,
+       "\"top\" must be a number"},
+      {"number for a text", Doc(R"({"id":2,"name":"P_A","kind":"string","value":5})"), 1, UIE_BAD_RESOURCE,
+       "\"value\" must be a text"},
       {"text value of a numeric", Doc(R"({"id":2,"name":"P_A","kind":"knob","value":"5"})"), 1,
        UIE_BAD_RESOURCE, "\"value\" must be a number"},
       {"ring value not an item",
@@ -80,27 +80,27 @@ TEST_F(LoaderErrorsTest, FaultyTextIsRefusedWithOneClearLine) {
        UIE_BAD_RESOURCE, "not the value of any item"},
       {"field of another kind", Doc(R"({"id":2,"name":"P_A","kind":"led","interval":1})"), 1,
        UIE_BAD_RESOURCE, "\"interval\" does not apply"},
-      {"misspelt field", Doc(R"({"id":2,"name":"P_A","kind":"led","lable":"x"})"), 1,
-       UIE_BAD_RESOURCE, "unknown field \"lable\""},
-      {"bad colour", Doc(R"({"id":2,"name":"P_A","kind":"led","onColor":"red"})"), 1,
-       UIE_BAD_RESOURCE, "colour"},
+      {"misspelt field", Doc(R"({"id":2,"name":"P_A","kind":"led","lable":"x"})"), 1, UIE_BAD_RESOURCE,
+       "unknown field \"lable\""},
+      {"bad colour", Doc(R"({"id":2,"name":"P_A","kind":"led","onColor":"red"})"), 1, UIE_BAD_RESOURCE,
+       "colour"},
       {"close control missing", Doc(ok, R"(,"closeCtrl":7)"), 1, UIE_BAD_RESOURCE, "closeCtrl"},
-      {"huge coordinate", Doc(R"({"id":2,"name":"P_A","kind":"led","left":1e300})"), 1,
-       UIE_BAD_RESOURCE, "\"left\""},
+      {"huge coordinate", Doc(R"({"id":2,"name":"P_A","kind":"led","left":1e300})"), 1, UIE_BAD_RESOURCE,
+       "\"left\""},
       {"controls not a list",
        R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"P","controls":5}]})", 1,
        UIE_BAD_RESOURCE, "\"controls\" must be a list"},
       {"duplicate panel number",
-       R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"A"},{"number":1,"name":"B"}]})",
-       1, UIE_BAD_RESOURCE, "duplicate panel number 1"},
-      {"bad shortcut", Doc(R"({"id":2,"name":"P_A","kind":"command_button","shortcut":"Alt+Q"})"),
-       1, UIE_BAD_RESOURCE, "shortcut"},
-      {"min above max", Doc(R"({"id":2,"name":"P_A","kind":"knob","min":5,"max":1})"), 1,
-       UIE_BAD_RESOURCE, "\"min\" is above \"max\""},
+       R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"A"},{"number":1,"name":"B"}]})", 1,
+       UIE_BAD_RESOURCE, "duplicate panel number 1"},
+      {"bad shortcut", Doc(R"({"id":2,"name":"P_A","kind":"command_button","shortcut":"Alt+Q"})"), 1,
+       UIE_BAD_RESOURCE, "shortcut"},
+      {"min above max", Doc(R"({"id":2,"name":"P_A","kind":"knob","min":5,"max":1})"), 1, UIE_BAD_RESOURCE,
+       "\"min\" is above \"max\""},
   };
   for (const auto &c : cases)
-    ExpectRefused([&] { return ui::LoadPanelFromText(0, c.text, c.number, "test.uir"); },
-                  c.code, c.message, c.what);
+    ExpectRefused([&] { return ui::LoadPanelFromText(0, c.text, c.number, "test.uir"); }, c.code, c.message,
+                  c.what);
 }
 
 TEST_F(LoaderErrorsTest, MissingUnreadableAndBrokenFilesAreRefused) {
@@ -113,8 +113,7 @@ TEST_F(LoaderErrorsTest, MissingUnreadableAndBrokenFilesAreRefused) {
   std::ofstream(dir_ / "broken.uir") << "{ this is not json";
   ExpectRefused([&] { return LoadPanel(0, (dir_ / "broken.uir").c_str(), 1); }, UIE_BAD_RESOURCE,
                 "broken.uir: not valid JSON", "broken");
-  ExpectRefused([&] { return LoadPanel(0, nullptr, 1); }, UIE_FILE_NOT_FOUND, "no file name",
-                "no name");
+  ExpectRefused([&] { return LoadPanel(0, nullptr, 1); }, UIE_FILE_NOT_FOUND, "no file name", "no name");
 }
 
 TEST_F(LoaderErrorsTest, ARefusedLoadLeavesTheModelAsItWas) {
@@ -122,10 +121,12 @@ TEST_F(LoaderErrorsTest, ARefusedLoadLeavesTheModelAsItWas) {
   ASSERT_GT(good, 0);
   ui::TakeDirty();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(UIE_CALLBACK_NOT_FOUND,
-            ui::LoadPanelFromText(
-                0, Doc(R"({"id":2,"name":"P_A","kind":"led"},{"id":3,"name":"P_B","kind":"command_button","callback":"Nope"})"),
-                1, "b"));
+  EXPECT_EQ(
+      UIE_CALLBACK_NOT_FOUND,
+      ui::LoadPanelFromText(
+          0,
+          Doc(R"({"id":2,"name":"P_A","kind":"led"},{"id":3,"name":"P_B","kind":"command_button","callback":"Nope"})"),
+          1, "b"));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::vector<int>{good}, ui::ListPanels());
   const ui::DirtySet d = ui::TakeDirty();

@@ -28,12 +28,16 @@ class ModelTest : public UiTest {
 };
 
 TEST_F(ModelTest, EntriesAndKnobsStayInRangeWhileDisplaysKeepWhatTheyAreGiven) {
-  struct Case { int kind; double set; double expect; };
+  struct Case {
+    int kind;
+    double set;
+    double expect;
+  };
   const Case cases[] = {
-      {CTRL_KNOB, 500, 450},          {CTRL_KNOB, 10, 25},         {CTRL_KNOB, 123.7, 123.7},
-      {CTRL_NUMERIC, 842, 450},       {CTRL_NUMERIC, -3, 25},      {CTRL_NUMERIC, 449.95, 449.95},
-      {CTRL_METER, 500, 500},         {CTRL_METER, -10, -10},
-      {CTRL_NUMERIC_DISPLAY, 999, 999}, {CTRL_NUMERIC_DISPLAY, 3, 3},
+      {CTRL_KNOB, 500, 450},        {CTRL_KNOB, 10, 25},    {CTRL_KNOB, 123.7, 123.7},
+      {CTRL_NUMERIC, 842, 450},     {CTRL_NUMERIC, -3, 25}, {CTRL_NUMERIC, 449.95, 449.95},
+      {CTRL_METER, 500, 500},       {CTRL_METER, -10, -10}, {CTRL_NUMERIC_DISPLAY, 999, 999},
+      {CTRL_NUMERIC_DISPLAY, 3, 3},
   };
   for (const auto &c : cases) {
     const int id = Make(c.kind, 25, 450);
@@ -126,12 +130,15 @@ TEST_F(ModelTest, RingsSelectByValueLabelOrIndex) {
 
 TEST_F(ModelTest, AttributesRoundTripAndForeignOnesAreRefused) {
   const int button = Make(CTRL_COMMAND_BUTTON);
-  struct IntAttr { int attr; int value; };
-  for (IntAttr a : {IntAttr{ATTR_TOP, 33}, IntAttr{ATTR_LEFT, -7}, IntAttr{ATTR_WIDTH, 90},
-                    IntAttr{ATTR_HEIGHT, 31}, IntAttr{ATTR_VISIBLE, 0}, IntAttr{ATTR_DIMMED, 1},
-                    IntAttr{ATTR_LABEL_COLOR, 0x008000}, IntAttr{ATTR_CMD_BUTTON_COLOR, 0xE0E0E0},
-                    IntAttr{ATTR_TEXT_COLOR, 0x123456}, IntAttr{ATTR_SHORTCUT_KEY, 262215},
-                    IntAttr{ATTR_CTRL_MODE, VAL_NORMAL}}) {
+  struct IntAttr {
+    int attr;
+    int value;
+  };
+  for (IntAttr a :
+       {IntAttr{ATTR_TOP, 33}, IntAttr{ATTR_LEFT, -7}, IntAttr{ATTR_WIDTH, 90}, IntAttr{ATTR_HEIGHT, 31},
+        IntAttr{ATTR_VISIBLE, 0}, IntAttr{ATTR_DIMMED, 1}, IntAttr{ATTR_LABEL_COLOR, 0x008000},
+        IntAttr{ATTR_CMD_BUTTON_COLOR, 0xE0E0E0}, IntAttr{ATTR_TEXT_COLOR, 0x123456},
+        IntAttr{ATTR_SHORTCUT_KEY, 262215}, IntAttr{ATTR_CTRL_MODE, VAL_NORMAL}}) {
     EXPECT_EQ(0, SetCtrlAttribute(panel, button, a.attr, a.value)) << a.attr;
     int back = -1;
     EXPECT_EQ(0, GetCtrlAttribute(panel, button, a.attr, &back)) << a.attr;
@@ -157,7 +164,7 @@ TEST_F(ModelTest, AttributesRoundTripAndForeignOnesAreRefused) {
   ui::ControlSnapshot snap;
   SetCtrlVal(panel, entry, 123.75);
   ASSERT_TRUE(ui::CopyControl(panel, entry, &snap));
-  EXPECT_EQ("123.8", snap.text);   // shown with the precision, kept exactly
+  EXPECT_EQ("123.8", snap.text);  // shown with the precision, kept exactly
   EXPECT_EQ(123.75, snap.value);
 }
 
@@ -191,8 +198,7 @@ TEST_F(ModelTest, PanelsNestCentreAndDiscardTheirChildrenAndMenuBar) {
   ui::TakeDirty();
 
   EXPECT_EQ(0, DiscardPanel(panel));
-  for (int h : {panel, child, grandchild, menuPanel})
-    EXPECT_EQ(UIE_INVALID_PANEL, DisplayPanel(h)) << h;
+  for (int h : {panel, child, grandchild, menuPanel}) EXPECT_EQ(UIE_INVALID_PANEL, DisplayPanel(h)) << h;
   EXPECT_EQ(UIE_INVALID_MENU, SetMenuBarAttribute(bar, 0, ATTR_DIMMED, 1));
   const ui::DirtySet d = ui::TakeDirty();
   EXPECT_EQ(4u, d.discardedPanels.size());
@@ -278,8 +284,7 @@ TEST_F(ModelTest, ListBoxesKeepLabelsAndFollowTheCurrentItem) {
 
 TEST_F(ModelTest, AHundredThousandLinesWithTheCapDroppingTheOldest) {
   const int list = Make(CTRL_LIST_BOX);
-  for (int i = 0; i < 100000; ++i)
-    InsertListItem(panel, list, -1, ("line " + std::to_string(i)).c_str());
+  for (int i = 0; i < 100000; ++i) InsertListItem(panel, list, -1, ("line " + std::to_string(i)).c_str());
   for (int i = 100000; i < 150000; ++i) {
     DeleteListItem(panel, list, 0, 1);
     InsertListItem(panel, list, -1, ("line " + std::to_string(i)).c_str());
@@ -432,10 +437,12 @@ TEST_F(ModelTest, ResetReturnsToTheStartState) {
   EXPECT_TRUE(ui::ListPanels().empty());
   EXPECT_EQ(1, NewPanel(0, "again", 0, 0, 10, 10));  // handles start over
   testing::internal::CaptureStderr();
-  EXPECT_EQ(UIE_CALLBACK_NOT_FOUND,
-            ui::LoadPanelFromText(
-                0, R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"P","controls":[{"id":2,"name":"P_B","kind":"command_button","callback":"Cb"}]}]})",
-                1, "x"));
+  EXPECT_EQ(
+      UIE_CALLBACK_NOT_FOUND,
+      ui::LoadPanelFromText(
+          0,
+          R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"P","controls":[{"id":2,"name":"P_B","kind":"command_button","callback":"Cb"}]}]})",
+          1, "x"));
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ui::TakeDirty().all);
 }

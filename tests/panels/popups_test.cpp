@@ -32,8 +32,8 @@ TEST_F(PopupsTest, PopupsOnTheUserInterfaceThreadTakeTheScriptedAnswers) {
 TEST_F(PopupsTest, GenericPopupReturnsTheButtonAndAtMostTheAllowedText) {
   char response[8] = "xxxxxxx";
   headless::ScriptPopupAnswer(2, "temperature");
-  const int button = GenericMessagePopup("Find", "Search for:", "Find", "Cancel", nullptr, response,
-                                         5, 0, VAL_GENERIC_POPUP_INPUT_STRING, 1, 2);
+  const int button = GenericMessagePopup("Find", "Search for:", "Find", "Cancel", nullptr, response, 5, 0,
+                                         VAL_GENERIC_POPUP_INPUT_STRING, 1, 2);
   EXPECT_EQ(2, button);
   EXPECT_STREQ("tempe", response);
   const auto request = headless::Popups().back().request;
@@ -119,8 +119,8 @@ TEST_F(PopupsTest, UnattendedPopupsAreAnsweredWithTheirCancelAnswerAndNotShown) 
   EXPECT_EQ(0, SetPopupAttendance(POPUPS_UNATTENDED_OTHER_THREADS));
   headless::ScriptPopupAnswer(1);
   EXPECT_EQ(0, ConfirmPopup("Settings", "Save?"));
-  EXPECT_EQ(2, GenericMessagePopup("Find", "Search for:", "Find", "Forget it", nullptr, nullptr, 0,
-                                   0, 0, 1, 0));  // no Escape button: the last one
+  EXPECT_EQ(2, GenericMessagePopup("Find", "Search for:", "Find", "Forget it", nullptr, nullptr, 0, 0, 0, 1,
+                                   0));  // no Escape button: the last one
   EXPECT_EQ(2u, headless::Popups().size());
   EXPECT_EQ(UIE_INVALID_TYPE, SetPopupAttendance(3));
 }

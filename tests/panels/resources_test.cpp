@@ -19,16 +19,15 @@ int DummyCtrl(int, int, int, void *, int, int) { return 0; }
 void DummyMenu(int, int, void *, int) {}
 
 const char *const kCtrlCallbacks[] = {
-    "OkAbout",       "Op430OkCB",       "Op430Cancel",     "BrowseCB",       "ClrBrowseCB",
-    "AdcComSelect",  "LedPro12CB",      "MSP430OkCB",      "MSP430Cancel",   "CentralHelp",
-    "ChartLowerVal", "ChartUpperVal",   "AutoScaleCheck",  "AppTimer",       "Presets",
-    "ChangeKnob",    "UpArrowFineTune", "DnArrowFineTune", "GoCB",           "SettingsCB",
-    "VersionCB",     "QuitCB",          "PassOkCB",        "PassCancelCB",   "MsgBoxEvents",
-    "StatusCenterTimer", "EraseHistory", "FindInHistory",  "PrintHistory",   "HideHistory",
-    "ShowCommTrace", "ChangeSvEntry"};
-const char *const kMenuCallbacks[] = {"MenuQuit",        "MenuMsp430",       "MenuOp430",
-                                      "MenuViewHistory", "MenuEnableDebug", "DisplayHelpTopics",
-                                      "MenuAbout"};
+    "OkAbout",           "Op430OkCB",       "Op430Cancel",     "BrowseCB",     "ClrBrowseCB",
+    "AdcComSelect",      "LedPro12CB",      "MSP430OkCB",      "MSP430Cancel", "CentralHelp",
+    "ChartLowerVal",     "ChartUpperVal",   "AutoScaleCheck",  "AppTimer",     "Presets",
+    "ChangeKnob",        "UpArrowFineTune", "DnArrowFineTune", "GoCB",         "SettingsCB",
+    "VersionCB",         "QuitCB",          "PassOkCB",        "PassCancelCB", "MsgBoxEvents",
+    "StatusCenterTimer", "EraseHistory",    "FindInHistory",   "PrintHistory", "HideHistory",
+    "ShowCommTrace",     "ChangeSvEntry"};
+const char *const kMenuCallbacks[] = {"MenuQuit",        "MenuMsp430",        "MenuOp430", "MenuViewHistory",
+                                      "MenuEnableDebug", "DisplayHelpTopics", "MenuAbout"};
 
 void RegisterProgramCallbackNames(const std::string &except = "") {
   for (const char *n : kCtrlCallbacks)
@@ -153,7 +152,11 @@ TEST_F(ResourcesTest, SettingsPanelDefaultsAreTheProgramsDefaultSettings) {
   EXPECT_EQ(3, count);
   for (int tb : {1, 10, 60}) EXPECT_EQ(0, SetCtrlVal(p, MSPPANEL_TIMEBASE, tb)) << tb;
   EXPECT_GT(0, SetCtrlVal(p, MSPPANEL_TIMEBASE, 5));
-  EXPECT_EQ(MSPPANEL_CANCEL, [&] { int v = 0; GetPanelAttribute(p, ATTR_CLOSE_CTRL, &v); return v; }());
+  EXPECT_EQ(MSPPANEL_CANCEL, [&] {
+    int v = 0;
+    GetPanelAttribute(p, ATTR_CLOSE_CTRL, &v);
+    return v;
+  }());
 }
 
 TEST_F(ResourcesTest, MainPanelStartsInTheCelsiusOneDecimalLook) {
@@ -161,8 +164,8 @@ TEST_F(ResourcesTest, MainPanelStartsInTheCelsiusOneDecimalLook) {
   ASSERT_GT(p, 0);
   for (int c : {MAINPANEL_UNIT_C_1, MAINPANEL_UNIT_C_2, MAINPANEL_SCALE_C})
     EXPECT_EQ(1, Attr(p, c, ATTR_VISIBLE)) << c;
-  for (int c : {MAINPANEL_UNIT_F_1, MAINPANEL_UNIT_F_2, MAINPANEL_SCALE_F,
-                MAINPANEL_RANGE_LED, MAINPANEL_WRAP_INDICATOR})
+  for (int c : {MAINPANEL_UNIT_F_1, MAINPANEL_UNIT_F_2, MAINPANEL_SCALE_F, MAINPANEL_RANGE_LED,
+                MAINPANEL_WRAP_INDICATOR})
     EXPECT_EQ(0, Attr(p, c, ATTR_VISIBLE)) << c;
   const char *presets[] = {"45", "90", "135", "180", "225", "270", "315", "360", "405", "450"};
   for (int i = 0; i < 10; ++i) {
@@ -170,15 +173,24 @@ TEST_F(ResourcesTest, MainPanelStartsInTheCelsiusOneDecimalLook) {
     ASSERT_EQ(0, GetCtrlAttribute(p, MAINPANEL_PRESET_1 - i, ATTR_LABEL_TEXT, &label));
     EXPECT_EQ(presets[i], label);
   }
-  EXPECT_EQ("Preset Setpoints (\xC2\xB0" "C)", Text(p, MAINPANEL_PRESET_TITLE));
+  EXPECT_EQ(
+      "Preset Setpoints (\xC2\xB0"
+      "C)",
+      Text(p, MAINPANEL_PRESET_TITLE));
   for (int c : {MAINPANEL_KNOB_LABEL_1, MAINPANEL_KNOB_LABEL_2, MAINPANEL_KNOB_LABEL_3})
     EXPECT_EQ("C", Text(p, c));
   std::string yName;
   ASSERT_EQ(0, GetCtrlAttribute(p, MAINPANEL_CHART, ATTR_YNAME, &yName));
-  EXPECT_EQ("Process Value (\xC2\xB0" "C)", yName);
+  EXPECT_EQ(
+      "Process Value (\xC2\xB0"
+      "C)",
+      yName);
   for (int c : {MAINPANEL_PV_DISPLAY, MAINPANEL_SV_DISPLAY, MAINPANEL_SV_ENTRY})
     EXPECT_EQ(1, Attr(p, c, ATTR_PRECISION)) << c;
-  struct Range { int control; double min, max; };
+  struct Range {
+    int control;
+    double min, max;
+  };
   for (Range r : {Range{MAINPANEL_SV_GAUGE, 0, 450}, Range{MAINPANEL_PV_GAUGE, 0, 450},
                   Range{MAINPANEL_SV_DISPLAY, 0, 450}, Range{MAINPANEL_PV_DISPLAY, 0, 450},
                   Range{MAINPANEL_SV_KNOB, 25, 450}, Range{MAINPANEL_SV_ENTRY, 25, 450}}) {
@@ -220,7 +232,10 @@ TEST_F(ResourcesTest, MainPanelTimerChartButtonsAndMenuAreAsTheProgramExpects) {
   EXPECT_EQ(450, chart.yMax);
   EXPECT_EQ(VAL_MANUAL, chart.yScaling);
 
-  struct Button { int id; const char *label; };
+  struct Button {
+    int id;
+    const char *label;
+  };
   for (Button b : {Button{MAINPANEL_GO, "GO"}, Button{MAINPANEL_BUTTON_43, "Settings"},
                    Button{MAINPANEL_BUTTON_44, "About"}, Button{MAINPANEL_BUTTON_45, "Quit"}}) {
     std::string label;
@@ -288,7 +303,10 @@ TEST_F(ResourcesTest, SmallPanelsHaveTheirRoles) {
   int closeCtrl = 0;
   GetPanelAttribute(hist, ATTR_CLOSE_CTRL, &closeCtrl);
   EXPECT_EQ(HISTPANEL_HIDE, closeCtrl);
-  struct Led { int id; int color; };
+  struct Led {
+    int id;
+    int color;
+  };
   for (Led l : {Led{HISTPANEL_WARN_LED, 0xFFFF00}, Led{HISTPANEL_ERR_LED, 0xFF0000},
                 Led{HISTPANEL_DONE_LED, 0x00FF00}}) {
     ui::ControlSnapshot s;

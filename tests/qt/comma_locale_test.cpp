@@ -69,7 +69,7 @@ TEST_F(CommaLocaleTest, TheWireTheHistoryFileAndThePanelKeepThePoint) {
   AppContext &c = appContext;
   ASSERT_GT(LoadMainPanel(), 0);
   ASSERT_GT(LoadHistoryPanel(), 0);
-  ASSERT_EQ(LoadHistoryFile(1, 0), 0);   // as start-up does: written back at the end
+  ASSERT_EQ(LoadHistoryFile(1, 0), 0);  // as start-up does: written back at the end
   c.statusPanel = LoadPanel(c.mainPanel, "launchexe.uir", STATUSPANEL);
   ASSERT_GT(c.statusPanel, 0);
   c.settings.celsius = 1;
@@ -117,7 +117,7 @@ TEST_F(CommaLocaleTest, TheWireTheHistoryFileAndThePanelKeepThePoint) {
   ASSERT_EQ(c.monitorState.load(), MONITOR_RUNNING);
   ASSERT_FALSE(sim.receivedFrames().empty());
   EXPECT_EQ(sim.receivedFrames()[0], "$0101W090087.5I0\r");
-  EXPECT_DOUBLE_EQ(sim.state().setValue, 87.5);   // the controller took it
+  EXPECT_DOUBLE_EQ(sim.state().setValue, 87.5);  // the controller took it
   // One poll of the worker, then STOP and the worker's end.
   ASSERT_TRUE(qttest::WaitFor([&] { return sim.receivedFrames().size() >= 5; }));
   go->click();
@@ -171,7 +171,7 @@ TEST_F(CommaLocaleTest, TheProgramRunsWithTheCLibrarysNumbersInC) {
   static char name[] = "tr5120-programmer";
   static char *argv[] = {name, nullptr};
   std::string seen;
-  fe_->uninstall();   // RunQtFrontEnd installs its own
+  fe_->uninstall();  // RunQtFrontEnd installs its own
   const int rc = qtfe::RunQtFrontEnd(1, argv, [&](int, char **) {
     seen = std::localeconv()->decimal_point;
     return 0;

@@ -16,8 +16,12 @@
 namespace {
 
 TEST(QtText, TextGoesToAndFromTheWidgetsAsUtf8) {
-  const std::string texts[] = {"25.0 \xC2\xB0" "C", "Temp\xC3\xA9rature \xC3\xA9lev\xC3\xA9" "e",
-                               "\xE2\x96\xB2 up", "plain"};
+  const std::string texts[] = {
+      "25.0 \xC2\xB0"
+      "C",
+      "Temp\xC3\xA9rature \xC3\xA9lev\xC3\xA9"
+      "e",
+      "\xE2\x96\xB2 up", "plain"};
   for (const std::string &t : texts) {
     const QString q = qtfe::toQ(t);
     EXPECT_EQ(qtfe::fromQ(q), t);
@@ -33,8 +37,14 @@ TEST_F(HistorySearchTest, FindsEntriesWithTheDegreeSignAndAccentedLetters) {
   const int hp = LoadHistoryPanel();
   ASSERT_GT(hp, 0);
   LogEvent(LOG_STATUS, "Program started!", 0, 0);
-  LogEvent(LOG_INFO, "Set value 25.0 \xC2\xB0" "C reached", 0, 0);          // entry 1
-  LogEvent(LOG_WARN, "Temp\xC3\xA9rature \xC3\xA9lev\xC3\xA9" "e", 0, 0);  // entry 2
+  LogEvent(LOG_INFO,
+           "Set value 25.0 \xC2\xB0"
+           "C reached",
+           0, 0);  // entry 1
+  LogEvent(LOG_WARN,
+           "Temp\xC3\xA9rature \xC3\xA9lev\xC3\xA9"
+           "e",
+           0, 0);  // entry 2
   LogEvent(LOG_STATUS, "Monitoring stopped!", 0, 0);
   SetCtrlIndex(hp, HISTPANEL_LIST, 0);
 

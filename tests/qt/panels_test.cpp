@@ -80,14 +80,14 @@ nlohmann::json ReadResource(const std::string &file) {
   return nlohmann::json::parse(in);
 }
 
-
 class QtPanels : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
     testing_support::ResetRunTime();
     std::set<std::string> names;
-    for (const char *file : {"launchexe.uir", "history.uir"}) CollectCallbackNames(ReadResource(file), &names);
+    for (const char *file : {"launchexe.uir", "history.uir"})
+      CollectCallbackNames(ReadResource(file), &names);
     for (const std::string &n : names) {
       RegisterCtrlCallback(n.c_str(), RecordCtrl);
       RegisterMenuCallback(n.c_str(), RecordMenu);
@@ -162,7 +162,7 @@ TEST_F(QtPanels, EveryPanelOfBothResourceFilesRenders) {
       ++rendered;
     }
   }
-  EXPECT_EQ(rendered, 8);   // seven panels of launchexe.uir, one of history.uir
+  EXPECT_EQ(rendered, 8);  // seven panels of launchexe.uir, one of history.uir
 }
 
 // The main window as the operator sees it while monitoring: banner and status
@@ -225,7 +225,7 @@ TEST_F(QtPanels, MainWindowWithChildPanelsAndAChart) {
     PlotStripChart(main, MAINPANEL_CHART, pair, 2, 0, 0, VAL_FLOAT);
   }
   fe->flushRedraws();
-  EXPECT_EQ(chart->firstVisiblePoint(), 100 - 61);   // the chart scrolled
+  EXPECT_EQ(chart->firstVisiblePoint(), 100 - 61);  // the chart scrolled
   qttest::Grab(w).save(qttest::ArtefactDir() + "/main_window.png");
   ClearStripChart(main, MAINPANEL_CHART);
   fe->flushRedraws();
@@ -242,8 +242,8 @@ TEST_F(QtPanels, HistoryListFollowsTheModelAndSendsArrowKeys) {
   ASSERT_NE(list, nullptr);
   ClearListCtrl(hist, HISTPANEL_LIST);
   for (int i = 0; i < 100000; ++i) {
-    const std::string item = "12/1 10:" + std::to_string(10 + i % 50) + " \033fgFFFF00WARN: entry " +
-                             std::to_string(i);
+    const std::string item =
+        "12/1 10:" + std::to_string(10 + i % 50) + " \033fgFFFF00WARN: entry " + std::to_string(i);
     InsertListItem(hist, HISTPANEL_LIST, -1, item.c_str());
   }
   SetCtrlIndex(hist, HISTPANEL_LIST, 99999);
@@ -330,7 +330,7 @@ TEST_F(QtPanels, ButtonsCloseBoxMenusAndShortcutsReachTheModel) {
   SetMenuBarAttribute(bar, MAINMENU_FILE_QUIT, ATTR_DIMMED, 1);
   fe->flushRedraws();
   EXPECT_FALSE(quitItem->isEnabled());
-  SetMenuBarAttribute(bar, 0, ATTR_DIMMED, 1);   // the whole bar
+  SetMenuBarAttribute(bar, 0, ATTR_DIMMED, 1);  // the whole bar
   SetMenuBarAttribute(bar, MAINMENU_FILE_QUIT, ATTR_DIMMED, 0);
   fe->flushRedraws();
   EXPECT_FALSE(quitItem->isEnabled());
@@ -456,7 +456,7 @@ TEST_F(QtPanels, AWorkerPopupOverAnInstalledPanelIsReachableAndAnsweredIfItsPane
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(WaitFor([&] { return answer.load() != -1; }));
   worker.join();
-  EXPECT_EQ(answer.load(), 0);   // answered No
+  EXPECT_EQ(answer.load(), 0);  // answered No
 }
 
 // What the end of the session did, in order (user-interface thread).
@@ -487,13 +487,13 @@ TEST_F(QtPanels, TheSessionsEndClosesEveryPopupAndReachesTheMainCallbackAfterThe
     return false;
   }));
   PostDeferredCall(ModalPopupWhenTheSessionEnds, nullptr);
-  QTimer safety;   // the test must end even if the end of the session were lost
+  QTimer safety;  // the test must end even if the end of the session were lost
   safety.setSingleShot(true);
   QObject::connect(&safety, &QTimer::timeout, [] { QuitUserInterface(-99); });
   safety.start(10000);
   EXPECT_EQ(RunUserInterface(), 3);
   worker.join();
-  EXPECT_EQ(workerAnswer.load(), 0);   // answered No by the end
+  EXPECT_EQ(workerAnswer.load(), 0);  // answered No by the end
   EXPECT_EQ(endSteps, (std::vector<std::string>{"modal popup: no", "end task"}));
   int stillShown = 0;
   for (QWidget *top : QApplication::topLevelWidgets())
@@ -516,7 +516,7 @@ TEST_F(QtPanels, TheEventLoopRunsTimersAndIdleEventsUntilQuit) {
   idleEvents = 0;
   InstallMainCallback(CountIdle, nullptr, 1);
   SetIdleEventRate(25);
-  QTimer safety;   // the test must end even if quitting were broken
+  QTimer safety;  // the test must end even if quitting were broken
   safety.setSingleShot(true);
   QObject::connect(&safety, &QTimer::timeout, [] { QuitUserInterface(-99); });
   safety.start(10000);
@@ -541,7 +541,7 @@ TEST_F(QtPanels, TheIntroAnimationPlaysOnceAndStopsOnItsLastFrame) {
   ASSERT_NE(item, nullptr);
   auto *label = qobject_cast<QLabel *>(item->widget());
   ASSERT_NE(label, nullptr);
-  EXPECT_FALSE(label->pixmap().isNull());   // the frames were found beside the resources
+  EXPECT_FALSE(label->pixmap().isNull());  // the frames were found beside the resources
   int highest = -1;
   ASSERT_TRUE(WaitFor([&] {
     highest = std::max(highest, item->shownFrame());
@@ -549,7 +549,7 @@ TEST_F(QtPanels, TheIntroAnimationPlaysOnceAndStopsOnItsLastFrame) {
   }));
   QThread::msleep(100);
   QCoreApplication::processEvents();
-  EXPECT_EQ(item->shownFrame(), 15);   // stays on the last frame
+  EXPECT_EQ(item->shownFrame(), 15);  // stays on the last frame
   qttest::Grab(fe->window(intro)).save(qttest::ArtefactDir() + "/intro_last_frame.png");
 }
 

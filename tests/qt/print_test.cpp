@@ -87,8 +87,10 @@ TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
   {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("TR5120 Programmer -- History Events\r\n7/3 09:05 DONE: Monitoring started\r\n"
-            "Set value 120.5 \xC2\xB0""C\r\n");   // UTF-8, as hist.tmp holds it
+    f.write(
+        "TR5120 Programmer -- History Events\r\n7/3 09:05 DONE: Monitoring started\r\n"
+        "Set value 120.5 \xC2\xB0"
+        "C\r\n");  // UTF-8, as hist.tmp holds it
   }
   std::string error = "untouched";
   ASSERT_EQ(qtfe::PrintTextFile(path.toStdString(), &error), 0) << error;
@@ -133,8 +135,8 @@ TEST(QtPrinting, NoDefaultPrinterIsAClearError) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TR_NO_PRINTER_CHILD", "1");
-  env.insert("CUPS_SERVER", home.path() + "/no-cups.sock");   // nothing listens there
-  env.insert("HOME", home.path());                             // no lpoptions default
+  env.insert("CUPS_SERVER", home.path() + "/no-cups.sock");  // nothing listens there
+  env.insert("HOME", home.path());                           // no lpoptions default
   env.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(env);
   child.start(QFileInfo("/proc/self/exe").symLinkTarget(),

@@ -35,13 +35,18 @@ int CountColor(const QImage &img, const QRect &band, QColor c, int tolerance = 4
 }
 
 TEST(QtColorCode, SplitsLabelAtTheCode) {
-  struct Case { const char *label; const char *before; QColor color; const char *after; };
+  struct Case {
+    const char *label;
+    const char *before;
+    QColor color;
+    const char *after;
+  };
   const Case cases[] = {
       {"7/3 09:05 \033fg00FF00DONE: x", "7/3 09:05 ", QColor(0, 255, 0), "DONE: x"},
       {"12/31 23:59 \033fgFF0000ERR : bad", "12/31 23:59 ", QColor(255, 0, 0), "ERR : bad"},
       {"no code at all", "no code at all", QColor(), ""},
       {"\033fgFFFF00WARN: at start", "", QColor(255, 255, 0), "WARN: at start"},
-      {"cut \033fgFF", "cut ", QColor(), "fgFF"},   // not a whole code: only ESC hidden
+      {"cut \033fgFF", "cut ", QColor(), "fgFF"},  // not a whole code: only ESC hidden
   };
   for (const Case &c : cases) {
     const qtfe::ColoredLabel parts = qtfe::SplitColorCode(QString::fromLatin1(c.label));
@@ -88,14 +93,13 @@ TEST(QtListBox, TakesAHundredThousandItemsAndJournalEdits) {
   list.show();
   std::vector<std::string> items;
   items.reserve(100000);
-  for (int i = 0; i < 100000; ++i)
-    items.push_back("1/1 00:00 \033fgFFFFFFINFO: entry " + std::to_string(i));
+  for (int i = 0; i < 100000; ++i) items.push_back("1/1 00:00 \033fgFFFFFFINFO: entry " + std::to_string(i));
   list.listModel()->insertItems(-1, items);
   ASSERT_EQ(list.listModel()->rowCount(), 100000);
   list.showIndex(99999);
   QApplication::processEvents();
   EXPECT_EQ(list.currentIndex().row(), 99999);
-  list.listModel()->removeItems(0, 10);   // the cap removes at the front
+  list.listModel()->removeItems(0, 10);  // the cap removes at the front
   list.listModel()->insertItems(-1, {"1/1 00:01 \033fg00FF00DONE: newest"});
   EXPECT_EQ(list.listModel()->rowCount(), 99991);
   EXPECT_EQ(list.listModel()->label(0), items[10]);
@@ -125,10 +129,10 @@ TEST(QtListBox, ArrowKeysGoToTheModelNotToTheView) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(&list, &enter);
   EXPECT_EQ(keys, (std::vector<int>{VAL_DOWN_ARROW_VKEY, VAL_UP_ARROW_VKEY, VAL_ENTER_VKEY}));
-  EXPECT_EQ(commits, 1);                     // Enter, not swallowed, commits
-  EXPECT_EQ(list.currentIndex().row(), 1);   // the model moves it, not the key
-  EXPECT_TRUE(rows.empty());                 // showIndex is not echoed back
-  list.setCurrentIndex(list.listModel()->index(2));   // as a click does
+  EXPECT_EQ(commits, 1);                             // Enter, not swallowed, commits
+  EXPECT_EQ(list.currentIndex().row(), 1);           // the model moves it, not the key
+  EXPECT_TRUE(rows.empty());                         // showIndex is not echoed back
+  list.setCurrentIndex(list.listModel()->index(2));  // as a click does
   EXPECT_EQ(rows, std::vector<int>{2});
 }
 
@@ -140,7 +144,8 @@ TEST(QtStripChart, ScrollsLeftOnceAScreenIsFull) {
   chart.setYRange(0, 100);
   chart.setXDivisions(6);
   std::vector<std::pair<double, QString>> labels{{0, "0m"}};
-  for (int s = 10; s <= 3600; s += 10) labels.emplace_back(s, QString::number(s % 60 ? s % 60 : s / 60) + (s % 60 ? "s" : "m"));
+  for (int s = 10; s <= 3600; s += 10)
+    labels.emplace_back(s, QString::number(s % 60 ? s % 60 : s / 60) + (s % 60 ? "s" : "m"));
   chart.setXLabels(labels);
   chart.setXName("10 Seconds/Div (1 Min/Frame)");
   chart.setYName("Temperature");
@@ -228,7 +233,7 @@ TEST(QtPopups, EnterAndEscapePressTheirButtonsAndTheFieldIsLimited) {
     EXPECT_EQ(d.buttons()[0]->text(), "Yes");
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&d, &esc);
-    EXPECT_EQ(d.result().button, 2);   // Escape answers No
+    EXPECT_EQ(d.result().button, 2);  // Escape answers No
   }
 }
 
@@ -242,14 +247,15 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
   };
-  write("index.html", "<html><body><h1>Contents</h1>"
-                      "<a href=\"about.html\" data-context=\"7\">About</a></body></html>");
+  write("index.html",
+        "<html><body><h1>Contents</h1>"
+        "<a href=\"about.html\" data-context=\"7\">About</a></body></html>");
   write("about.html", "<html><body><h1>About the program</h1></body></html>");
   write("settings.html", "<html><body><h1>The Settings dialog</h1></body></html>");
   write("contexts.json", "{\"5\": \"settings.html\"}");
   qtfe::HelpViewer::SetHelpRoot(root.path());
 
-  EXPECT_EQ(SystemHelp("tr5120_prgmr.hlp", HELP_CONTENTS, 0), -1);   // no front end hook yet
+  EXPECT_EQ(SystemHelp("tr5120_prgmr.hlp", HELP_CONTENTS, 0), -1);  // no front end hook yet
   ASSERT_EQ(qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTENTS, 0), 0);
   qtfe::HelpViewer *v = qtfe::CurrentHelpViewer();
   ASSERT_NE(v, nullptr);
@@ -257,7 +263,7 @@ TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {
   EXPECT_TRUE(v->browser()->toPlainText().contains("Contents"));
   qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 5);
   EXPECT_TRUE(v->browser()->toPlainText().contains("The Settings dialog"));
-  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 7);   // only in the contents page's links
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 7);  // only in the contents page's links
   EXPECT_TRUE(v->browser()->toPlainText().contains("About the program"));
   qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 77);
   EXPECT_TRUE(v->browser()->toPlainText().contains("no topic with context number 77"));
@@ -276,14 +282,14 @@ namespace {
 // The program's own pages, beside the test executable as beside the program.
 TEST(QtHelpViewer, ShowsTheProgramsHelpPages) {
   App();
-  qtfe::HelpViewer::SetHelpRoot(QString());   // the executable's folder
+  qtfe::HelpViewer::SetHelpRoot(QString());  // the executable's folder
   ASSERT_EQ(qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTENTS, 0), 0);
   qtfe::HelpViewer *v = qtfe::CurrentHelpViewer();
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(v->browser()->source().toString().endsWith("help/index.html"));
   EXPECT_FALSE(v->browser()->toPlainText().contains("could not be found"));
   qttest::Grab(v).save(qttest::ArtefactDir() + "/help_contents.png");
-  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 5);   // the Settings dialog's Help
+  qtfe::QtSystemHelp("tr5120_prgmr.hlp", HELP_CONTEXT, 5);  // the Settings dialog's Help
   EXPECT_TRUE(v->browser()->source().toString().endsWith("help/settings.html"));
   EXPECT_TRUE(v->browser()->toPlainText().contains("Settings"));
   qttest::Grab(v).save(qttest::ArtefactDir() + "/help_settings.png");

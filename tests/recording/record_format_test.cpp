@@ -26,8 +26,10 @@ class ScopedTimeZone {
     tzset();
   }
   ~ScopedTimeZone() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
+    if (hadOld_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -54,15 +56,14 @@ TEST_P(RecordTimeZones, StampsCarryTheLocalTimeAndItsOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, RecordTimeZones,
-    ::testing::Values(
-        ZoneCase{"UTC0", kWinter, "2026-12-16T13:03:27+00:00", "2026-12-16_13-03-27.csv"},
-        ZoneCase{"CET-1CEST,M3.5.0,M10.5.0/3", kWinter, "2026-12-16T14:03:27+01:00",
-                 "2026-12-16_14-03-27.csv"},
-        ZoneCase{"CET-1CEST,M3.5.0,M10.5.0/3", kSummer, "2026-07-01T14:00:00+02:00",
-                 "2026-07-01_14-00-00.csv"},
-        ZoneCase{"EST5", kWinter, "2026-12-16T08:03:27-05:00", "2026-12-16_08-03-27.csv"},
-        ZoneCase{"IST-5:30", kWinter, "2026-12-16T18:33:27+05:30", "2026-12-16_18-33-27.csv"},
-        ZoneCase{"NST3:30", kWinter, "2026-12-16T09:33:27-03:30", "2026-12-16_09-33-27.csv"}));
+    ::testing::Values(ZoneCase{"UTC0", kWinter, "2026-12-16T13:03:27+00:00", "2026-12-16_13-03-27.csv"},
+                      ZoneCase{"CET-1CEST,M3.5.0,M10.5.0/3", kWinter, "2026-12-16T14:03:27+01:00",
+                               "2026-12-16_14-03-27.csv"},
+                      ZoneCase{"CET-1CEST,M3.5.0,M10.5.0/3", kSummer, "2026-07-01T14:00:00+02:00",
+                               "2026-07-01_14-00-00.csv"},
+                      ZoneCase{"EST5", kWinter, "2026-12-16T08:03:27-05:00", "2026-12-16_08-03-27.csv"},
+                      ZoneCase{"IST-5:30", kWinter, "2026-12-16T18:33:27+05:30", "2026-12-16_18-33-27.csv"},
+                      ZoneCase{"NST3:30", kWinter, "2026-12-16T09:33:27-03:30", "2026-12-16_09-33-27.csv"}));
 
 struct RowCase {
   const char *name;
@@ -88,22 +89,18 @@ TEST_P(RecordRows, ShowTheValuesAsThePanelDoes) {
   EXPECT_EQ(RecordRowLine(s), c.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, RecordRows,
-    ::testing::Values(
-        RowCase{"CelsiusOneDecimal", 150.0f, 87.5f, 1, 1, 1.0024,
-                "2026-12-16T14:03:27+01:00,1.002,150.0,87.5,C\n"},
-        RowCase{"FahrenheitOneDecimal", 100.0f, 20.0f, 0, 1, 61.5,
-                "2026-12-16T14:03:27+01:00,61.500,212.0,68.0,F\n"},
-        RowCase{"CelsiusNoDecimal", 123.7f, 87.4f, 1, 0, 0.0,
-                "2026-12-16T14:03:27+01:00,0.000,124,87,C\n"},
-        RowCase{"FahrenheitNoDecimal", 25.0f, -12.3f, 0, 0, 3600.25,
-                "2026-12-16T14:03:27+01:00,3600.250,77,10,F\n"}),
-    [](const ::testing::TestParamInfo<RowCase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Units, RecordRows,
+                         ::testing::Values(RowCase{"CelsiusOneDecimal", 150.0f, 87.5f, 1, 1, 1.0024,
+                                                   "2026-12-16T14:03:27+01:00,1.002,150.0,87.5,C\n"},
+                                           RowCase{"FahrenheitOneDecimal", 100.0f, 20.0f, 0, 1, 61.5,
+                                                   "2026-12-16T14:03:27+01:00,61.500,212.0,68.0,F\n"},
+                                           RowCase{"CelsiusNoDecimal", 123.7f, 87.4f, 1, 0, 0.0,
+                                                   "2026-12-16T14:03:27+01:00,0.000,124,87,C\n"},
+                                           RowCase{"FahrenheitNoDecimal", 25.0f, -12.3f, 0, 0, 3600.25,
+                                                   "2026-12-16T14:03:27+01:00,3600.250,77,10,F\n"}),
+                         [](const ::testing::TestParamInfo<RowCase> &p) { return p.param.name; });
 
-TEST(RecordFormat, HeaderNamesTheColumns) {
-  EXPECT_EQ(RecordHeaderLine(), "time,seconds,sv,pv,unit\n");
-}
+TEST(RecordFormat, HeaderNamesTheColumns) { EXPECT_EQ(RecordHeaderLine(), "time,seconds,sv,pv,unit\n"); }
 
 // A desktop whose numbers have a decimal comma writes the same file.
 TEST(RecordFormat, ACommaLocaleChangesNothing) {

@@ -56,8 +56,7 @@ TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
 
   qtfe::PanelWindow *window = fe.window(c.mainPanel);
   ASSERT_NE(window, nullptr);
-  auto *chart = qobject_cast<qtfe::StripChartWidget *>(
-      window->control(MAINPANEL_CHART)->widget());
+  auto *chart = qobject_cast<qtfe::StripChartWidget *>(window->control(MAINPANEL_CHART)->widget());
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->pointCount(), 30);
   EXPECT_EQ(chart->firstVisiblePoint(), 0);  // 30 of 61 points: nothing scrolled yet
@@ -104,7 +103,7 @@ TEST_F(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
       auto *knob = qobject_cast<qtfe::KnobWidget *>(window->control(MAINPANEL_SV_KNOB)->widget());
       ASSERT_NE(knob, nullptr);
       std::vector<qtfe::ScaleFigure> figures = knob->figures();
-      for (auto &f : figures) f.box.translate(knob->pos());   // into the panel's coordinates
+      for (auto &f : figures) f.box.translate(knob->pos());  // into the panel's coordinates
 
       // Everything else on the panel a letter must not cover: controls and
       // their captions (labels are QLabels named after their control).
@@ -127,7 +126,8 @@ TEST_F(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
         const QRect ink = QRect(box.topLeft(), letter->fontMetrics().boundingRect(letter->text()).size())
                               .translated(letter->contentsRect().topLeft());
         for (const auto &f : figures)
-          EXPECT_FALSE(f.box.intersects(QRectF(ink))) << "letter " << id << " on figure " << f.text.toStdString();
+          EXPECT_FALSE(f.box.intersects(QRectF(ink)))
+              << "letter " << id << " on figure " << f.text.toStdString();
         for (const auto &[name, rect] : others)
           EXPECT_FALSE(rect.intersects(ink)) << "letter " << id << " on " << name;
         // Beside a figure: on its line, a few pixels to its left or right.
@@ -141,7 +141,8 @@ TEST_F(MainPanelScreen, KnobUnitLettersStandBesideFiguresOfItsScale) {
         EXPECT_LT(beside, figures.size()) << "letter " << id << " at " << ink.x() << "," << ink.y()
                                           << " stands beside no figure of the knob";
         if (beside == figures.size()) continue;
-        EXPECT_TRUE(used.insert(beside).second) << "two letters beside " << figures[beside].text.toStdString();
+        EXPECT_TRUE(used.insert(beside).second)
+            << "two letters beside " << figures[beside].text.toStdString();
       }
     }
   }

@@ -28,8 +28,7 @@ using SettingsDialogScreen = ScreenTest;
 TEST_F(SettingsDialogScreen, TheComRingShowsWhichDeviceEachPortOpens) {
   testing_support::ConfigHome &config = config_;
   // An adapter seen before and unplugged now, and one given for this run.
-  config.WriteSettings(
-      "[Ports]\n5=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KX2-if00-port0\n");
+  config.WriteSettings("[Ports]\n5=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KX2-if00-port0\n");
   const std::filesystem::path device = config.Root() / "ttyUSB0";
   std::ofstream(device) << "";
   SetComPortOverride(6, device.c_str(), "Simulated controller");

@@ -41,9 +41,9 @@ struct FineTuneCase {
   unsigned char celsius;
   int oneDecimal;
   float entry;
-  int arrow;          // MAINPANEL_FINE_UP or MAINPANEL_FINE_DOWN
-  float shown;        // entry and knob afterwards
-  float setValue;     // held, °C
+  int arrow;       // MAINPANEL_FINE_UP or MAINPANEL_FINE_DOWN
+  float shown;     // entry and knob afterwards
+  float setValue;  // held, °C
 };
 
 TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
@@ -53,13 +53,12 @@ TEST_F(SetPointEntryTest, FineTuneStepsAndBounds) {
       {"tenth down, clamped to 25", 1, 1, 25.05f, MAINPANEL_FINE_DOWN, 25.0f, 25.0f},
       {"whole up from 449.6", 1, 0, 449.6f, MAINPANEL_FINE_UP, 450.0f, 450.0f},
       {"whole up at the bound", 1, 0, 450.0f, MAINPANEL_FINE_UP, 450.0f, 450.0f},
-      {"whole down from 25.4: 24 is below the bound", 1, 0, 25.4f, MAINPANEL_FINE_DOWN, 25.0f,
-       25.0f},
+      {"whole down from 25.4: 24 is below the bound", 1, 0, 25.4f, MAINPANEL_FINE_DOWN, 25.0f, 25.0f},
       {"whole down drops the fraction first", 1, 0, 30.7f, MAINPANEL_FINE_DOWN, 29.0f, 29.0f},
       {"F whole down to 77", 0, 0, 78.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down at 77 stays", 0, 0, 77.0f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
       {"F whole down, set value not rounded", 0, 0, 100.0f, MAINPANEL_FINE_DOWN, 99.0f,
-       37.2222214f},   // (99 - 32) / 1.8 in single precision, not 37.2
+       37.2222214f},  // (99 - 32) / 1.8 in single precision, not 37.2
       {"F whole up clamped to 842", 0, 0, 841.5f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth up clamped to 842", 0, 1, 841.95f, MAINPANEL_FINE_UP, 842.0f, 450.0f},
       {"F tenth down clamped to 77", 0, 1, 77.05f, MAINPANEL_FINE_DOWN, 77.0f, 25.0f},
@@ -199,9 +198,8 @@ struct PresetCase {
 
 TEST_F(SetPointEntryTest, PresetsByLabelInTheDisplayUnit) {
   const PresetCase cases[] = {
-      {1, MAINPANEL_PRESET_1, 45, 45},    {1, MAINPANEL_PRESET_5, 225, 225},
-      {1, MAINPANEL_PRESET_10, 450, 450}, {0, MAINPANEL_PRESET_1, 113, 45},
-      {0, MAINPANEL_PRESET_6, 518, 270},  {0, MAINPANEL_PRESET_10, 842, 450},
+      {1, MAINPANEL_PRESET_1, 45, 45},  {1, MAINPANEL_PRESET_5, 225, 225}, {1, MAINPANEL_PRESET_10, 450, 450},
+      {0, MAINPANEL_PRESET_1, 113, 45}, {0, MAINPANEL_PRESET_6, 518, 270}, {0, MAINPANEL_PRESET_10, 842, 450},
   };
   const int beeps = headless::BeepCount();
   for (const PresetCase &c : cases) {

@@ -20,8 +20,13 @@ struct ToDisplayCase {
 
 TEST(UnitConversion, CelsiusToDisplay) {
   const ToDisplayCase cases[] = {
-      {25.0f, 1, 25.0}, {25.0f, 0, 77.0},   {0.0f, 0, 32.0},   {450.0f, 0, 842.0},
-      {-40.0f, 0, -40.0}, {400.0f, 0, 752.0}, {123.7f, 1, 123.7f},
+      {25.0f, 1, 25.0},
+      {25.0f, 0, 77.0},
+      {0.0f, 0, 32.0},
+      {450.0f, 0, 842.0},
+      {-40.0f, 0, -40.0},
+      {400.0f, 0, 752.0},
+      {123.7f, 1, 123.7f},
       // Double arithmetic on the single-precision value: no float rounding
       // of the product (float arithmetic would give 98.96f here).
       {37.2f, 0, 98.96000137329102},
@@ -63,9 +68,9 @@ struct RangeCase {
   bool ramp;
 };
 const RangeCase kRanges[] = {
-    {MAINPANEL_SV_GAUGE, 0, 450, 0, 842, true},   {MAINPANEL_SV_DISPLAY, 0, 450, 0, 842, false},
+    {MAINPANEL_SV_GAUGE, 0, 450, 0, 842, true},    {MAINPANEL_SV_DISPLAY, 0, 450, 0, 842, false},
     {MAINPANEL_SV_ENTRY, 25, 450, 77, 842, false}, {MAINPANEL_SV_KNOB, 25, 450, 77, 842, true},
-    {MAINPANEL_PV_GAUGE, 0, 450, 0, 842, true},   {MAINPANEL_PV_DISPLAY, 0, 450, 0, 842, false},
+    {MAINPANEL_PV_GAUGE, 0, 450, 0, 842, true},    {MAINPANEL_PV_DISPLAY, 0, 450, 0, 842, false},
 };
 
 // Colour a meter or knob gives a value: the first ramp entry at or above it,
@@ -87,20 +92,16 @@ class UnitDisplayTest : public MainPanelTest {
     EXPECT_EQ(Visible(MAINPANEL_UNIT_F_2), celsius == 0);
     EXPECT_EQ(Visible(MAINPANEL_SCALE_F), celsius == 0);
 
-    EXPECT_EQ(Text(MAINPANEL_PRESET_TITLE),
-              celsius ? "Preset Setpoints (°C)" : "Preset Setpoints (°F)");
+    EXPECT_EQ(Text(MAINPANEL_PRESET_TITLE), celsius ? "Preset Setpoints (°C)" : "Preset Setpoints (°F)");
     for (int id : {MAINPANEL_KNOB_LABEL_1, MAINPANEL_KNOB_LABEL_2, MAINPANEL_KNOB_LABEL_3})
       EXPECT_EQ(Text(id), celsius ? "C" : "F");
-    EXPECT_EQ(Snap(MAINPANEL_CHART).yName,
-              celsius ? "Process Value (°C)" : "Process Value (°F)");
+    EXPECT_EQ(Snap(MAINPANEL_CHART).yName, celsius ? "Process Value (°C)" : "Process Value (°F)");
 
     const char *labelsC[] = {"45", "90", "135", "180", "225", "270", "315", "360", "405", "450"};
-    const char *labelsF[] = {"113", "194", "275", "356", "437",
-                             "518", "599", "680", "761", "842"};
-    const int buttons[] = {MAINPANEL_PRESET_1, MAINPANEL_PRESET_2, MAINPANEL_PRESET_3,
-                           MAINPANEL_PRESET_4, MAINPANEL_PRESET_5, MAINPANEL_PRESET_6,
-                           MAINPANEL_PRESET_7, MAINPANEL_PRESET_8, MAINPANEL_PRESET_9,
-                           MAINPANEL_PRESET_10};
+    const char *labelsF[] = {"113", "194", "275", "356", "437", "518", "599", "680", "761", "842"};
+    const int buttons[] = {MAINPANEL_PRESET_1, MAINPANEL_PRESET_2, MAINPANEL_PRESET_3, MAINPANEL_PRESET_4,
+                           MAINPANEL_PRESET_5, MAINPANEL_PRESET_6, MAINPANEL_PRESET_7, MAINPANEL_PRESET_8,
+                           MAINPANEL_PRESET_9, MAINPANEL_PRESET_10};
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(Label(buttons[i]), celsius ? labelsC[i] : labelsF[i]) << "preset " << i + 1;
 
@@ -122,8 +123,7 @@ class UnitDisplayTest : public MainPanelTest {
 TEST_F(UnitDisplayTest, SwitchesLookAndRewritesAllSixValues) {
   appContext.setValue = 25.0f;
   appContext.processValue = 0.0f;
-  const int svControls[] = {MAINPANEL_SV_GAUGE, MAINPANEL_SV_DISPLAY, MAINPANEL_SV_ENTRY,
-                            MAINPANEL_SV_KNOB};
+  const int svControls[] = {MAINPANEL_SV_GAUGE, MAINPANEL_SV_DISPLAY, MAINPANEL_SV_ENTRY, MAINPANEL_SV_KNOB};
   const int pvControls[] = {MAINPANEL_PV_GAUGE, MAINPANEL_PV_DISPLAY};
 
   struct Step {

@@ -26,8 +26,8 @@ TEST_F(SettingsDialogTest, ComPortChangeClosesTheOldPortLogsAndOpensTheNewOne) {
     ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
 
     EXPECT_EQ(appContext.settings.comPort.load(), newPort);
-    EXPECT_EQ(HistoryLabels(), std::vector<std::string>{
-                                   Info("Global COM port change to: COM" + std::to_string(newPort))});
+    EXPECT_EQ(HistoryLabels(),
+              std::vector<std::string>{Info("Global COM port change to: COM" + std::to_string(newPort))});
     EXPECT_EQ(ComWrt(oldPort, "x", 1), RS232_ERR_PORT_NOT_OPEN);
     // The controller answers on the new port.
     PortTransaction t;
@@ -129,7 +129,10 @@ TEST_F(SettingsDialogTest, ANewPortThatDoesNotOpenIsKeptAndReported) {
 }
 
 TEST_F(SettingsDialogTest, SoundSwitchIsLogged) {
-  struct Case { int from, to; const char *entry; };
+  struct Case {
+    int from, to;
+    const char *entry;
+  };
   const Case cases[] = {{1, 0, "Global sound enable change: DISABLED"},
                         {0, 1, "Global sound enable change: ENABLED"}};
   for (const Case &c : cases) {
@@ -146,8 +149,12 @@ TEST_F(SettingsDialogTest, SoundSwitchIsLogged) {
 }
 
 TEST_F(SettingsDialogTest, TimeBaseChangeRestylesTheChartAndRebuildsItsAxis) {
-  struct Case { int timeBase, divisions, points; const char *name; const char *firstLabel;
-                size_t labels; };
+  struct Case {
+    int timeBase, divisions, points;
+    const char *name;
+    const char *firstLabel;
+    size_t labels;
+  };
   const Case cases[] = {
       {60, 6, 3601, "10 Minutes/Div (1 Hour/Frame)", "0h", 145},
       {10, 10, 601, "1 Minute/Div (10 Min/Frame)", "0m", 601},
@@ -171,8 +178,8 @@ TEST_F(SettingsDialogTest, TimeBaseChangeRestylesTheChartAndRebuildsItsAxis) {
     EXPECT_EQ(chart.xAxisItems.front().label, c.firstLabel);
     EXPECT_EQ(appContext.plotCount.load(), 0);
     EXPECT_EQ(appContext.axisRollCount.load(), 0);
-    EXPECT_EQ(HistoryLabels(), std::vector<std::string>{
-                                   Info(std::string("Global chart time change to: ") + c.name)});
+    EXPECT_EQ(HistoryLabels(),
+              std::vector<std::string>{Info(std::string("Global chart time change to: ") + c.name)});
   }
 }
 

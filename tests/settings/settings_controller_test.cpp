@@ -43,7 +43,11 @@ TEST_F(SettingsDialogTest, DecimalPointThenUnitEachAppliedOnlyOnItsOwnReply) {
   const std::string kUnitFrame = "$0101WB90001.0H9\r";
   const std::string kDecimalEntry = Info("Global decimal point change to: 0");
   const std::string kUnitEntry = Info("Global temperature unit change to: Fahrenheit");
-  struct Case { const char *name; int faultAfterFrames; bool decimalApplied, unitApplied; };
+  struct Case {
+    const char *name;
+    int faultAfterFrames;
+    bool decimalApplied, unitApplied;
+  };
   const Case cases[] = {
       {"both replies", -1, true, true},
       {"no reply to the decimal point", 0, false, true},
@@ -83,8 +87,7 @@ TEST_F(SettingsDialogTest, DecimalPointThenUnitEachAppliedOnlyOnItsOwnReply) {
     EXPECT_EQ(HistoryLabels(), expected);
 
     EXPECT_EQ(s.oneDecimal.load(), c.decimalApplied ? 0 : 1);
-    EXPECT_EQ(Control(appContext.mainPanel, MAINPANEL_SV_DISPLAY).precision,
-              c.decimalApplied ? 0 : 1);
+    EXPECT_EQ(Control(appContext.mainPanel, MAINPANEL_SV_DISPLAY).precision, c.decimalApplied ? 0 : 1);
     EXPECT_EQ(s.celsius.load(), c.unitApplied ? 0 : 1);
     EXPECT_EQ(Control(appContext.mainPanel, MAINPANEL_UNIT_F_1).visible, c.unitApplied);
     EXPECT_EQ(Control(appContext.mainPanel, MAINPANEL_UNIT_C_1).visible, !c.unitApplied);
@@ -107,9 +110,8 @@ TEST_F(SettingsDialogTest, UnitSwitchWithManualRangeKeepsTheNumbersOfTheLimits) 
   EXPECT_DOUBLE_EQ(chart.yMin, 0.0);
   EXPECT_DOUBLE_EQ(chart.yMax, 500.0);
   EXPECT_EQ(chart.yName, "Process Value (°F)");
-  EXPECT_EQ(HistoryLabels(),
-            (std::vector<std::string>{Info("Global temperature unit change to: Fahrenheit"),
-                                      Info("AutoScale is OFF!")}));
+  EXPECT_EQ(HistoryLabels(), (std::vector<std::string>{Info("Global temperature unit change to: Fahrenheit"),
+                                                       Info("AutoScale is OFF!")}));
 }
 
 // While monitoring runs the worker polls the same port; the dialog's writes

@@ -27,14 +27,16 @@ TEST_F(SettingsDialogTest, ButtonAndMenuOpenTheSameModalDialogFilledFromTheSetti
   appContext.chartLow = 12.5f;
   appContext.chartHigh = 345.0f;
 
-  struct Shown { double port, sound, unit, decimal, timeBase, autoScale, history, low, high;
-                 bool lowDimmed, highDimmed; };
+  struct Shown {
+    double port, sound, unit, decimal, timeBase, autoScale, history, low, high;
+    bool lowDimmed, highDimmed;
+  };
   auto read = [&](int d) {
-    return Shown{Value(d, MSPPANEL_COMPORT), Value(d, MSPPANEL_SOUND), Value(d, MSPPANEL_UNIT),
-                 Value(d, MSPPANEL_DECIMAL), Value(d, MSPPANEL_TIMEBASE),
-                 Value(d, MSPPANEL_AUTOSCALE), Value(d, MSPPANEL_SHOWHISTORY),
-                 Value(d, MSPPANEL_CHART_LOWER), Value(d, MSPPANEL_CHART_UPPER),
-                 Dimmed(d, MSPPANEL_CHART_LOWER), Dimmed(d, MSPPANEL_CHART_UPPER)};
+    return Shown{
+        Value(d, MSPPANEL_COMPORT),      Value(d, MSPPANEL_SOUND),       Value(d, MSPPANEL_UNIT),
+        Value(d, MSPPANEL_DECIMAL),      Value(d, MSPPANEL_TIMEBASE),    Value(d, MSPPANEL_AUTOSCALE),
+        Value(d, MSPPANEL_SHOWHISTORY),  Value(d, MSPPANEL_CHART_LOWER), Value(d, MSPPANEL_CHART_UPPER),
+        Dimmed(d, MSPPANEL_CHART_LOWER), Dimmed(d, MSPPANEL_CHART_UPPER)};
   };
 
   for (bool fromMenu : {false, true}) {
@@ -142,7 +144,11 @@ TEST_F(SettingsDialogTest, OkWithAutoscaleOffSetsTheManualRangeAndLogsOnlyThat) 
 // ---- Limits ----------------------------------------------------------------------------
 
 TEST_F(SettingsDialogTest, LimitsThatAreNotAscendingAreRefusedUntilCorrected) {
-  struct Case { int field; double value; const char *problem; };
+  struct Case {
+    int field;
+    double value;
+    const char *problem;
+  };
   const Case cases[] = {
       {MSPPANEL_CHART_LOWER, 200, "Lower value must be lower than the upper value!"},  // equal
       {MSPPANEL_CHART_LOWER, 250, "Lower value must be lower than the upper value!"},

@@ -35,11 +35,10 @@ class SettingsDialogTest : public testing_support::HeadlessProgramTest {
     testing_support::HistoryWithoutStamps();
     // The program's own table; the main window's other commands do nothing here.
     RegisterProgramCallbacks();
-    testing_support::IgnoreCallbacks({"AppTimer", "GoCB", "VersionCB", "QuitCB", "ChangeKnob",
-                                      "ChangeSvEntry", "UpArrowFineTune", "DnArrowFineTune",
-                                      "Presets"},
-                                     {"MenuEnableDebug", "MenuQuit", "MenuOp430",
-                                      "DisplayHelpTopics", "MenuAbout"});
+    testing_support::IgnoreCallbacks(
+        {"AppTimer", "GoCB", "VersionCB", "QuitCB", "ChangeKnob", "ChangeSvEntry", "UpArrowFineTune",
+         "DnArrowFineTune", "Presets"},
+        {"MenuEnableDebug", "MenuQuit", "MenuOp430", "DisplayHelpTopics", "MenuAbout"});
     ASSERT_TRUE(testing_support::LoadMainWindows(testing_support::StatusBanner::With));
 
     AppContext &c = appContext;

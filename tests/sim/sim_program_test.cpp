@@ -14,7 +14,7 @@ namespace {
 
 struct Program {
   pid_t pid = -1;
-  int in = -1;    // its standard input
+  int in = -1;  // its standard input
   FILE *out = nullptr;
   explicit Program(const std::string &args) {
     int toChild[2], fromChild[2];

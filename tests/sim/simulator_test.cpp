@@ -86,10 +86,9 @@ TEST_F(SimulatorTest, MalformedWriteFieldsAreRefusedNotAcknowledged) {
       "0101W090087,0",   // a comma-locale program
       "0101W09005.0",    // five characters (a set value below 10)
       "0101W0901000.0",  // seven
-      "0101W09 087.0",   "0101W09087.0 ",  "0101W09-012.0",  "0101W09+087.0",
-      "0101W09087.05",   "0101W0900087.",  "0101W09.00870",  "0101W09008700",
-      "0101W090x10.0",   "0101W091.0e+2",  "0101W090nan.0",  "0101W09",
-      "0101WB60001,0",   "0101WB9000002",
+      "0101W09 087.0",  "0101W09087.0 ", "0101W09-012.0", "0101W09+087.0", "0101W09087.05",
+      "0101W0900087.",  "0101W09.00870", "0101W09008700", "0101W090x10.0", "0101W091.0e+2",
+      "0101W090nan.0",  "0101W09",       "0101WB60001,0", "0101WB9000002",
   };
   for (const std::string &text : refused) {
     SCOPED_TRACE(text);
@@ -125,7 +124,12 @@ TEST_F(SimulatorTest, BadChecksumNoiseAndUnknownCommandsGetNoAnswerButAreRecorde
 
 TEST_F(SimulatorTest, FaultModes) {
   SetComTime(kPort, 0.3);
-  struct Case { sim::FaultKind kind; int count; std::string text; std::string reply; };
+  struct Case {
+    sim::FaultKind kind;
+    int count;
+    std::string text;
+    std::string reply;
+  };
   const Case cases[] = {
       {sim::FaultKind::StrayBytes, 3, "", "###%0101RB902\r"},
       {sim::FaultKind::EmptyReply, 0, "", "%\r"},

@@ -31,12 +31,16 @@ class ScopedEnv {
       hadOld_ = true;
       old_ = old;
     }
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
+    if (hadOld_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
   }
   ScopedEnv(const ScopedEnv &) = delete;
   ScopedEnv &operator=(const ScopedEnv &) = delete;
@@ -50,11 +54,11 @@ class ScopedEnv {
 // The five stored values. The defaults are those of the Settings panel's
 // resource, so a seeded start behaves as a first start without its WARNING.
 struct StoredSettings {
-  uint32_t com = 1;      // COM port
-  uint32_t logtf = 0;    // stored flag
-  uint32_t chrtt = 1;    // chart time base, minutes per frame
-  uint32_t hist = 1;     // history window shown at start-up
-  uint32_t intro = 1;    // start-up sound
+  uint32_t com = 1;    // COM port
+  uint32_t logtf = 0;  // stored flag
+  uint32_t chrtt = 1;  // chart time base, minutes per frame
+  uint32_t hist = 1;   // history window shown at start-up
+  uint32_t intro = 1;  // start-up sound
 };
 
 class ConfigHome {

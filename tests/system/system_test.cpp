@@ -22,18 +22,16 @@ TEST(FindPattern, SearchesRawBytesWithAndWithoutCase) {
     const char *pattern;
     int start, numBytes, caseSensitive, fromRight, expected;
   } cases[] = {
-      {"0101R09", 0, 50, 0, 0, 2},    // case ignored: found at its real position
-      {"0101R09", 0, 50, 1, 0, -1},   // case kept: the lower-case r does not match
-      {"0101r09", 3, 47, 1, 0, -1},   // search starts after the match
-      {"0087.5", 0, 50, 1, 0, 10},
-      {"\r", 0, 50, 1, 0, 16},
-      {"0101R09", 0, 8, 0, 0, -1},    // the window is too short to hold the whole pattern
-      {"0", 0, 50, 1, 1, 11},         // from the right: the last "0"
+      {"0101R09", 0, 50, 0, 0, 2},   // case ignored: found at its real position
+      {"0101R09", 0, 50, 1, 0, -1},  // case kept: the lower-case r does not match
+      {"0101r09", 3, 47, 1, 0, -1},  // search starts after the match
+      {"0087.5", 0, 50, 1, 0, 10},  {"\r", 0, 50, 1, 0, 16},
+      {"0101R09", 0, 8, 0, 0, -1},  // the window is too short to hold the whole pattern
+      {"0", 0, 50, 1, 1, 11},       // from the right: the last "0"
       {"", 0, 50, 1, 0, -1},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(FindPattern(buffer, c.start, c.numBytes, c.pattern, c.caseSensitive, c.fromRight),
-              c.expected)
+    EXPECT_EQ(FindPattern(buffer, c.start, c.numBytes, c.pattern, c.caseSensitive, c.fromRight), c.expected)
         << c.pattern << " from " << c.start;
 }
 
@@ -113,8 +111,8 @@ TEST(ThreadPool, ExitEndsTheFunctionWithItsValueAndRunsDestructors) {
   EndRecord end;
   int id = 0;
   ASSERT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, ExitsEarly, &released,
-                                             THREAD_PRIORITY_LOWEST, RecordEnd,
-                                             EVENT_TP_THREAD_FUNCTION_END, &end, 0, &id),
+                                             THREAD_PRIORITY_LOWEST, RecordEnd, EVENT_TP_THREAD_FUNCTION_END,
+                                             &end, 0, &id),
             0);
   CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id, 0);
   EXPECT_EQ(released.load(), 1);
@@ -139,9 +137,8 @@ TEST(ThreadPool, EndNoticeForTheUserInterfaceThreadGoesThroughItsPoster) {
   EndRecord end;
   int id = 0;
   ASSERT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, ReturnsNormally, nullptr,
-                                             THREAD_PRIORITY_NORMAL, RecordEnd,
-                                             EVENT_TP_THREAD_FUNCTION_END, &end,
-                                             CmtGetCurrentThreadID(), &id),
+                                             THREAD_PRIORITY_NORMAL, RecordEnd, EVENT_TP_THREAD_FUNCTION_END,
+                                             &end, CmtGetCurrentThreadID(), &id),
             0);
   CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id, 0);
   {

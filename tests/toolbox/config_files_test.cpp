@@ -56,7 +56,10 @@ class ReplaceTest : public ::testing::Test {
 
 TEST(ConfigFolder, FollowsXdgConfigHomeOrTheHomeFolder) {
   ConfigHome home;
-  struct Case { const char *xdg; std::string folder; };
+  struct Case {
+    const char *xdg;
+    std::string folder;
+  };
   const std::string h = (home.Root() / "home").string();
   const Case cases[] = {
       {"/somewhere/config", "/somewhere/config/tr5120-programmer"},
@@ -76,7 +79,8 @@ TEST(ConfigFolder, IsCreatedPrivateWithItsParents) {
   ConfigHome home;
   ScopedEnv xdg("XDG_CONFIG_HOME", (home.Root() / "a" / "b").c_str());
   ASSERT_EQ(MakeConfigFolder(), 0);
-  for (const fs::path &p : {home.Root() / "a", home.Root() / "a" / "b", home.Root() / "a" / "b" / "tr5120-programmer"})
+  for (const fs::path &p :
+       {home.Root() / "a", home.Root() / "a" / "b", home.Root() / "a" / "b" / "tr5120-programmer"})
     EXPECT_EQ(ModeOf(p), 0700u) << p;
   EXPECT_EQ(MakeConfigFolder(), 0);  // there already
   // A file where the folder should be is reported, not replaced.
@@ -107,7 +111,10 @@ TEST_F(ReplaceTest, NewAndExistingFilesGetTheirContentModeAndNoLeftovers) {
 TEST_F(ReplaceTest, ALinkKeepsItsLinkAndItsTargetGetsTheContent) {
   fs::create_directories(dir_ / "real");
   fs::create_directories(dir_ / "links");
-  struct Case { const char *name; std::string linkText; };
+  struct Case {
+    const char *name;
+    std::string linkText;
+  };
   const Case cases[] = {
       {"relative", "../real/hist.dat"},
       {"absolute", (dir_ / "real" / "hist.dat").string()},
@@ -162,7 +169,9 @@ TEST_F(ReplaceTest, AFailureLeavesTheOldFileWhole) {
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing
-    struct rlimit limit {4, 4};
+    struct rlimit limit {
+      4, 4
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     _exit(ReplaceFileContent(f, "a much longer new content\n", 0644) == EFBIG ? 0 : 1);
   }

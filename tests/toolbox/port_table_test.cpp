@@ -36,16 +36,26 @@ std::string Shown(const PortTable &t) {
 }
 
 TEST(PortTable, StoredEntriesOverTheBuiltInPorts) {
-  struct Case { const char *name; std::vector<std::pair<std::string, std::string>> entries; std::string table; };
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string table;
+  };
   const std::string builtIn = "1=/dev/ttyS0 2=/dev/ttyS1 3=/dev/ttyS2 4=/dev/ttyS3 ";
   const Case cases[] = {
       {"none", {}, builtIn},
       {"an adapter", {{"5", kFtdi}}, builtIn + "5=" + kFtdi + " "},
-      {"a built-in port moved", {{"1", "/dev/ttyUSB0"}},
+      {"a built-in port moved",
+       {{"1", "/dev/ttyUSB0"}},
        "1=/dev/ttyUSB0 2=/dev/ttyS1 3=/dev/ttyS2 4=/dev/ttyS3 "},
       {"what is no number 1..255 or no absolute path is left out",
-       {{"0", "/dev/a"}, {"256", "/dev/b"}, {"+7", "/dev/c"}, {"x", "/dev/d"}, {"8", "ttyS7"},
-        {"9", ""}, {"255", "/dev/e"}},
+       {{"0", "/dev/a"},
+        {"256", "/dev/b"},
+        {"+7", "/dev/c"},
+        {"x", "/dev/d"},
+        {"8", "ttyS7"},
+        {"9", ""},
+        {"255", "/dev/e"}},
        builtIn + "255=/dev/e "},
   };
   for (const Case &c : cases) {
@@ -73,18 +83,26 @@ TEST(PortTable, AdaptersKeepTheirNumberAndNewOnesTakeTheLowestFree) {
   const Case cases[] = {
       {"nothing found", builtIn, {}, false, b},
       {"a new adapter: COM5", builtIn, {Adapter("/dev/ttyUSB0", kFtdi)}, true, b + "5=" + kFtdi + " "},
-      {"the same adapter in another socket keeps COM5", withFtdi, {Adapter("/dev/ttyUSB3", kFtdi)},
-       false, b + "5=" + kFtdi + " "},
-      {"a second adapter fills the gap below a kept one", gap, {Adapter("/dev/ttyUSB1", "/dev/ttyUSB1")},
-       true, b + "5=" + kFtdi + " 6=/dev/ttyUSB1 7=" + kProlific + " "},
-      {"an adapter without a stable name is known by its node", [&] {
+      {"the same adapter in another socket keeps COM5",
+       withFtdi,
+       {Adapter("/dev/ttyUSB3", kFtdi)},
+       false,
+       b + "5=" + kFtdi + " "},
+      {"a second adapter fills the gap below a kept one",
+       gap,
+       {Adapter("/dev/ttyUSB1", "/dev/ttyUSB1")},
+       true,
+       b + "5=" + kFtdi + " 6=/dev/ttyUSB1 7=" + kProlific + " "},
+      {"an adapter without a stable name is known by its node",
+       [&] {
          PortTable t = builtIn;
          t[9] = "/dev/ttyACM0";
          return t;
        }(),
-       {Adapter("/dev/ttyACM0", "/dev/ttyACM0")}, false, b + "9=/dev/ttyACM0 "},
-      {"all numbers taken: it goes without", full, {Adapter("/dev/ttyUSB0", kFtdi)}, false,
-       Shown(full)},
+       {Adapter("/dev/ttyACM0", "/dev/ttyACM0")},
+       false,
+       b + "9=/dev/ttyACM0 "},
+      {"all numbers taken: it goes without", full, {Adapter("/dev/ttyUSB0", kFtdi)}, false, Shown(full)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +158,10 @@ TEST(PortTable, LabelsSayWhatTheDeviceIs) {
   ConfigHome home;
   const fs::path there = home.Root() / "ttyX";
   std::ofstream(there) << "";
-  struct Case { int port; std::string path, description, label; };
+  struct Case {
+    int port;
+    std::string path, description, label;
+  };
   const Case cases[] = {
       {1, there.string(), "", "COM1  " + there.string()},
       {2, there.string(), "Simulated controller", "COM2  Simulated controller (" + there.string() + ")"},

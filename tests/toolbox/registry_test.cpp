@@ -27,7 +27,10 @@ TEST(Registry, TheKeyIsTheSettingsGroupAndItsValuesAreCountedByName) {
   EXPECT_EQ(RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, kKey, &subkeys, &values), REG_ERR_KEY_NOT_FOUND);
   EXPECT_EQ(values, 99u);
 
-  struct Case { const char *text; unsigned int count; };
+  struct Case {
+    const char *text;
+    unsigned int count;
+  };
   const Case cases[] = {
       {"[Settings]\nCOM=1\nLOGTF=0\nCHRTT=1\nHIST=1\nINTRO=1\n", 5},
       {"[Settings]\nCOM=1\nLOGTF=0\nCHRTT=1\nHIST=1\nINTRO=1\nEXTRA=x\n", 6},
@@ -41,15 +44,21 @@ TEST(Registry, TheKeyIsTheSettingsGroupAndItsValuesAreCountedByName) {
     EXPECT_EQ(values, c.count);
     EXPECT_EQ(subkeys, 0u);
     // Both roots lead to the user's own file; other keys are not kept here.
-    EXPECT_EQ(RegQueryInfoOnKey(HKEY_CURRENT_USER, "software\\varnell\\tr5120 programmer", nullptr, &values), 0);
-    EXPECT_EQ(RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", nullptr, &values), REG_ERR_UNKNOWN_KEY);
+    EXPECT_EQ(RegQueryInfoOnKey(HKEY_CURRENT_USER, "software\\varnell\\tr5120 programmer", nullptr, &values),
+              0);
+    EXPECT_EQ(RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", nullptr, &values),
+              REG_ERR_UNKNOWN_KEY);
   }
 }
 
 TEST(Registry, AReadThatFailsLeavesTheDestinationAlone) {
   ConfigHome config;
   config.WriteSettings("[Settings]\nCOM=259\nHIST=4294967295\nCHRTT=ten\nINTRO=1\nINTRO=0\nLOGTF=-1\n");
-  struct Case { const char *name; int result; unsigned int value; };
+  struct Case {
+    const char *name;
+    int result;
+    unsigned int value;
+  };
   const Case cases[] = {
       {"COM", 0, 259},
       {"hist", 0, 4294967295u},

@@ -17,18 +17,25 @@ std::string Shown(const SettingsText &t, const char *group) {
 }
 
 TEST(SettingsText, ReadsEntriesOfAGroupAsTheParserSeesThem) {
-  struct Case { const char *name; std::string text; std::string settings; };
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string settings;
+  };
   const Case cases[] = {
       {"plain", "[Settings]\nCOM=3\nCHRTT=10\n", "COM=3;CHRTT=10;"},
       {"blanks, colon, inline comment", "[Settings]\n  COM = 3 ; adapter\nHIST:1\n", "COM=3;HIST=1;"},
       {"';' without a blank before it is text", "[Settings]\nA=x;y\n", "A=x;y;"},
-      {"comments and other groups", "# c\n; c\n[Ports]\n5=/dev/x\n[Settings]\nCOM=1\n[Later]\nB=2\n", "COM=1;"},
+      {"comments and other groups", "# c\n; c\n[Ports]\n5=/dev/x\n[Settings]\nCOM=1\n[Later]\nB=2\n",
+       "COM=1;"},
       {"group names ignore case", "[settings]\nCOM=1\n[SETTINGS]\nLOGTF=0\n", "COM=1;LOGTF=0;"},
       {"CR LF line ends and a byte order mark", "\xEF\xBB\xBF[Settings]\r\nCOM=2\r\n", "COM=2;"},
       {"a last line without line end", "[Settings]\nCOM=2", "COM=2;"},
-      {"a line with a blank in front is an entry of its own", "[Settings]\nCOM=2\n  HIST=1\n", "COM=2;HIST=1;"},
+      {"a line with a blank in front is an entry of its own", "[Settings]\nCOM=2\n  HIST=1\n",
+       "COM=2;HIST=1;"},
       {"a line that is no entry is skipped", "[Settings]\njunk\nCOM=2\n[broken\nHIST=1\n", "COM=2;HIST=1;"},
-      {"a NUL byte ends what the parser sees of its line", std::string("[Settings]\nCOM=2\0HIST=1\nINTRO=0\n", 32), "COM=2;INTRO=0;"},
+      {"a NUL byte ends what the parser sees of its line",
+       std::string("[Settings]\nCOM=2\0HIST=1\nINTRO=0\n", 32), "COM=2;INTRO=0;"},
       {"a name may come twice", "[Settings]\nCOM=2\nCOM=3\n", "COM=2;COM=3;"},
       {"a long line stays one line", "[Settings]\nA=" + std::string(5000, 'x') + "\nB=1\n",
        "A=" + std::string(5000, 'x') + ";B=1;"},
@@ -41,7 +48,10 @@ TEST(SettingsText, ReadsEntriesOfAGroupAsTheParserSeesThem) {
 }
 
 TEST(SettingsText, SetChangesOneLineAndKeepsEverythingElse) {
-  struct Case { const char *name; std::string before, group, entry, value, after; };
+  struct Case {
+    const char *name;
+    std::string before, group, entry, value, after;
+  };
   const Case cases[] = {
       {"into an empty file", "", "Settings", "COM", "3", "[Settings]\nCOM=3\n"},
       {"a value in place, spacing and inline comment kept",
@@ -52,8 +62,8 @@ TEST(SettingsText, SetChangesOneLineAndKeepsEverythingElse) {
       {"a new entry after the group's last one, before the next group",
        "[Settings]\nCOM=1\n\n[Ports]\n5=/dev/x\n", "Settings", "HIST", "0",
        "[Settings]\nCOM=1\nHIST=0\n\n[Ports]\n5=/dev/x\n"},
-      {"a new group at the end, after a blank line", "# only a comment\n[Ports]\n1=/dev/a", "Settings",
-       "COM", "1", "# only a comment\n[Ports]\n1=/dev/a\n\n[Settings]\nCOM=1\n"},
+      {"a new group at the end, after a blank line", "# only a comment\n[Ports]\n1=/dev/a", "Settings", "COM",
+       "1", "# only a comment\n[Ports]\n1=/dev/a\n\n[Settings]\nCOM=1\n"},
       {"later duplicates go", "[Settings]\nCOM=1\nHIST=1\nCOM=2\n", "Settings", "COM", "5",
        "[Settings]\nCOM=5\nHIST=1\n"},
       {"CR LF files stay CR LF", "[Settings]\r\nCOM=1\r\n", "Settings", "HIST", "1",
@@ -90,13 +100,19 @@ TEST(SettingsText, RefusesWhatWouldNotReadBackTheSame) {
 }
 
 TEST(StoredNumber, OnlyWholeDecimalNumbersOfThirtyTwoBitsRead) {
-  struct Case { const char *text; bool reads; unsigned int value; };
+  struct Case {
+    const char *text;
+    bool reads;
+    unsigned int value;
+  };
   const Case cases[] = {
-      {"0", true, 0},           {"259", true, 259},         {"007", true, 7},
-      {"4294967295", true, 4294967295u},                     {"4294967296", false, 0},
-      {"-1", false, 0},         {"+1", false, 0},           {"0x10", false, 0},
-      {"1.5", false, 0},        {"1e3", false, 0},          {"", false, 0},
-      {"yes", false, 0},        {"12 ", false, 0},          {"99999999999999999999", false, 0},
+      {"0", true, 0},           {"259", true, 259},
+      {"007", true, 7},         {"4294967295", true, 4294967295u},
+      {"4294967296", false, 0}, {"-1", false, 0},
+      {"+1", false, 0},         {"0x10", false, 0},
+      {"1.5", false, 0},        {"1e3", false, 0},
+      {"", false, 0},           {"yes", false, 0},
+      {"12 ", false, 0},        {"99999999999999999999", false, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);

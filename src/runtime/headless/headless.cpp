@@ -78,7 +78,7 @@ class VirtualClock : public rt::Clock {
 };
 
 struct PendingPopup {
-  std::size_t record;          // index in the records; past the end once they were cleared
+  std::size_t record;  // index in the records; past the end once they were cleared
   ui::PopupRequest request;
   std::function<void(const ui::PopupResult &)> done;
 };
@@ -218,7 +218,8 @@ class Headless : public ui::FrontEnd {
     }
     const int n = std::max<int>(1, static_cast<int>(request.buttons.size()));
     answer.button = std::clamp(answer.button, 1, n);
-    if (!request.hasTextField) answer.text.clear();
+    if (!request.hasTextField)
+      answer.text.clear();
     else if (static_cast<int>(answer.text.size()) > request.maxTextLength)
       answer.text.resize(static_cast<std::size_t>(request.maxTextLength));
     return answer;
@@ -311,9 +312,7 @@ bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds real
 
 int Commit(int panel, int control) { return ui::UserCommit(panel, control); }
 
-int ChangeValue(int panel, int control, double value) {
-  return ui::UserSetValue(panel, control, value);
-}
+int ChangeValue(int panel, int control, double value) { return ui::UserSetValue(panel, control, value); }
 
 int ChangeText(int panel, int control, const std::string &text) {
   return ui::UserSetText(panel, control, text);

@@ -5,8 +5,8 @@
 // time forward at once (no events run during it); a sleep on any other thread
 // (a worker's Delay or SyncWait) ends when the test has advanced the virtual
 // time that far, at Uninstall, or at the latest after the same time in real
-// seconds (so workers never hang on a clock nobody advances). The test plays the operator: it commits controls,
-// changes values, presses keys, chooses menu items and answers popups.
+// seconds (so workers never hang on a clock nobody advances). The test plays the operator: it commits
+// controls, changes values, presses keys, chooses menu items and answers popups.
 #pragma once
 
 #include <chrono>
@@ -19,9 +19,9 @@
 namespace headless {
 
 struct PopupRecord {
-  ui::PopupRequest request;   // title, text, buttons
-  ui::PopupResult answer;     // what the script answered
-  int threadId = 0;           // CmtGetCurrentThreadID of the asking thread
+  ui::PopupRequest request;  // title, text, buttons
+  ui::PopupResult answer;    // what the script answered
+  int threadId = 0;          // CmtGetCurrentThreadID of the asking thread
   bool answered = false;
   // Constant names of the panels shown when the popup was asked for.
   std::vector<std::string> visiblePanels;
@@ -48,15 +48,15 @@ bool WaitUntil(const std::function<bool()> &pred,
 
 // Operator actions. Each returns 0, or a negative UIE_* code when the target
 // does not exist or takes no input (dimmed, hidden, blocked by a modal popup).
-int Commit(int panel, int control);                        // EVENT_COMMIT
-int ChangeValue(int panel, int control, double value);     // set + EVENT_VAL_CHANGED + EVENT_COMMIT
+int Commit(int panel, int control);                     // EVENT_COMMIT
+int ChangeValue(int panel, int control, double value);  // set + EVENT_VAL_CHANGED + EVENT_COMMIT
 int ChangeText(int panel, int control, const std::string &text);
-int PressKey(int panel, int control, int keyCode);         // EVENT_KEYPRESS; shortcuts too
+int PressKey(int panel, int control, int keyCode);  // EVENT_KEYPRESS; shortcuts too
 // A Ctrl+letter shortcut as the window receives it: a menu item or a control
 // with that shortcut key on the panel (or its menu bar) is activated.
 int PressShortcut(int panel, int keyCode);
 int ChooseMenuItem(int menuBar, int menuItem);
-int ClosePanel(int panel);                                 // the window's close button
+int ClosePanel(int panel);  // the window's close button
 // Rings and list boxes: the operator selects item `index` (rings then send
 // EVENT_VAL_CHANGED and EVENT_COMMIT, list boxes EVENT_VAL_CHANGED).
 int SelectIndex(int panel, int control, int index);
@@ -71,13 +71,17 @@ int RedrawFlushCount();
 void ScriptPopupAnswer(int button, const std::string &text = "");
 void HoldPopupsFromOtherThreads(bool hold);
 int PendingPopupCount();
-void AnswerPendingPopup(int button, const std::string &text = "");   // the oldest pending one
+void AnswerPendingPopup(int button, const std::string &text = "");  // the oldest pending one
 std::vector<PopupRecord> Popups();
 void ClearPopups();
 
 // Other things the program asked of the desktop.
 int BeepCount();
-struct HelpCall { std::string file; unsigned command; unsigned long data; };
+struct HelpCall {
+  std::string file;
+  unsigned command;
+  unsigned long data;
+};
 std::vector<HelpCall> HelpCalls();
 // Printing: by default fails with UIE_PRINT_NO_PRINTER ("no default printer");
 // a test may install its own printer.

@@ -12,8 +12,8 @@ namespace {
 
 bool IsChartAttribute(int a) {
   return a == ATTR_XNAME || a == ATTR_YNAME || a == ATTR_XDIVISIONS || a == ATTR_YDIVISIONS ||
-         a == ATTR_POINTS_PER_SCREEN || a == ATTR_NUM_TRACES || a == ATTR_YMIN ||
-         a == ATTR_YMAX || a == ATTR_YSCALING;
+         a == ATTR_POINTS_PER_SCREEN || a == ATTR_NUM_TRACES || a == ATTR_YMIN || a == ATTR_YMAX ||
+         a == ATTR_YSCALING;
 }
 
 // Strip chart and timer attributes belong to their kinds only.
@@ -87,14 +87,12 @@ int SetCtrlNumberAttr(int panel, int control, int attribute, double v) {
     case ATTR_NUM_TRACES:
     case ATTR_YMIN:
     case ATTR_YMAX:
-    case ATTR_YSCALING:
-      return UIE_INVALID_ATTRIBUTE;  // read only
+    case ATTR_YSCALING: return UIE_INVALID_ATTRIBUTE;  // read only
     case ATTR_LABEL_TEXT:
     case ATTR_TEXT_FONT:
     case ATTR_XNAME:
     case ATTR_YNAME:
-    case ATTR_CONSTANT_NAME:
-      return UIE_INVALID_TYPE;
+    case ATTR_CONSTANT_NAME: return UIE_INVALID_TYPE;
     default: return UIE_INVALID_ATTRIBUTE;
   }
   MarkControlLocked(panel, control);
@@ -178,8 +176,9 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value) {
     case ATTR_MAX_VALUE:
     case ATTR_PRECISION:
       if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
-      *value = attribute == ATTR_MIN_VALUE ? c->minValue
-               : attribute == ATTR_MAX_VALUE ? c->maxValue : c->precision;
+      *value = attribute == ATTR_MIN_VALUE   ? c->minValue
+               : attribute == ATTR_MAX_VALUE ? c->maxValue
+                                             : c->precision;
       break;
     case ATTR_SHORTCUT_KEY: *value = c->shortcutKey; break;
     case ATTR_CTRL_MODE: *value = c->ctrlMode; break;
@@ -199,8 +198,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value) {
     case ATTR_TEXT_FONT:
     case ATTR_XNAME:
     case ATTR_YNAME:
-    case ATTR_CONSTANT_NAME:
-      return UIE_INVALID_TYPE;
+    case ATTR_CONSTANT_NAME: return UIE_INVALID_TYPE;
     default: return UIE_INVALID_ATTRIBUTE;
   }
   return 0;

@@ -11,9 +11,9 @@
 namespace ui {
 
 struct DriverFields {
-  int kind = 0;                        // CTRL_*: a driver may turn a control into its own kind
-  int index = -1;                      // rings: the item (frame) selected
-  std::vector<std::string> ringLabels; // read only: the ring's item labels
+  int kind = 0;                         // CTRL_*: a driver may turn a control into its own kind
+  int index = -1;                       // rings: the item (frame) selected
+  std::vector<std::string> ringLabels;  // read only: the ring's item labels
 
   // Animation: the front end draws frame floor((now - animationStart) /
   // frameInterval), stopping on the last with playOnce; stopped: `index`.

@@ -157,10 +157,18 @@ int SetCtrlVal(int panel, int control, const char *value) {
   return 0;
 }
 
-int GetCtrlVal(int panel, int control, int *value) { return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE; }
-int GetCtrlVal(int panel, int control, unsigned *value) { return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE; }
-int GetCtrlVal(int panel, int control, unsigned char *value) { return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE; }
-int GetCtrlVal(int panel, int control, unsigned short *value) { return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE; }
+int GetCtrlVal(int panel, int control, int *value) {
+  return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE;
+}
+int GetCtrlVal(int panel, int control, unsigned *value) {
+  return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE;
+}
+int GetCtrlVal(int panel, int control, unsigned char *value) {
+  return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE;
+}
+int GetCtrlVal(int panel, int control, unsigned short *value) {
+  return value ? GetInteger(panel, control, value) : UIE_INVALID_TYPE;
+}
 int GetCtrlVal(int panel, int control, float *value) {
   double v = 0;
   int r = value ? GetNumber(panel, control, &v) : UIE_INVALID_TYPE;
@@ -237,8 +245,7 @@ int GetTextDisplaySize(const char *text, const char *font, int *height, int *wid
   return 0;
 }
 
-int SetNumericColorRamp(int panel, int control, const ColorMapEntry *entries, int hiColor,
-                        int numEntries) {
+int SetNumericColorRamp(int panel, int control, const ColorMapEntry *entries, int hiColor, int numEntries) {
   if (numEntries < 0 || (numEntries > 0 && !entries)) return UIE_INVALID_TYPE;
   auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);

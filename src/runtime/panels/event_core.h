@@ -50,7 +50,6 @@ class CallbackScope {
 // the wait is answered: by the job or whoever the job hands it on to (a popup
 // on screen), or by a cancellation. A job whose wait was answered before it
 // came to run (the popups became unattended meanwhile) is not run.
-PopupResult RunOnUiThreadAndWait(const std::shared_ptr<UiThreadWait> &wait,
-                                 std::function<void()> job);
+PopupResult RunOnUiThreadAndWait(const std::shared_ptr<UiThreadWait> &wait, std::function<void()> job);
 
 }  // namespace ui::detail

@@ -29,8 +29,7 @@ CallbackScope::~CallbackScope() {
   if (--E().callbackDepth == 0 && E().endTaskPending) WakeFrontEnd();
 }
 
-PopupResult RunOnUiThreadAndWait(const std::shared_ptr<UiThreadWait> &wait,
-                                 std::function<void()> job) {
+PopupResult RunOnUiThreadAndWait(const std::shared_ptr<UiThreadWait> &wait, std::function<void()> job) {
   AddWait(wait);
   {
     auto lock = LockModel();
@@ -304,8 +303,10 @@ int QuitUserInterface(int code) {
 
 int ProcessSystemEvents() {
   if (!OnUiThread()) return 0;
-  if (ui::FrontEnd *fe = ui::CurrentFrontEnd()) fe->processEvents();
-  else ui::RunPosted();
+  if (ui::FrontEnd *fe = ui::CurrentFrontEnd())
+    fe->processEvents();
+  else
+    ui::RunPosted();
   return 0;
 }
 

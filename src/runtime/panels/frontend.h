@@ -18,15 +18,15 @@ struct PopupRequest {
   std::vector<std::string> buttons;  // Message {"OK"}, Confirm {"Yes","No"}, Generic 1..3
   bool hasTextField = false;         // Generic with a response buffer
   int maxTextLength = 0;
-  int enterButton = 1;               // 1-based; 0 none
+  int enterButton = 1;  // 1-based; 0 none
   int escapeButton = 0;
-  bool fromOtherThread = false;      // asked for on a thread other than the UI thread
-  int askingThreadId = 0;            // CmtGetCurrentThreadID of the asking thread
+  bool fromOtherThread = false;  // asked for on a thread other than the UI thread
+  int askingThreadId = 0;        // CmtGetCurrentThreadID of the asking thread
 };
 
 struct PopupResult {
-  int button = 1;                    // 1-based button index (Confirm: 1 yes, 2 no)
-  std::string text;                  // the text field's content
+  int button = 1;    // 1-based button index (Confirm: 1 yes, 2 no)
+  std::string text;  // the text field's content
 };
 
 // The answer of a popup that nobody answers: its Escape button, or its last
@@ -54,8 +54,7 @@ class FrontEnd {
   // A popup asked for by another thread: shown without blocking the UI thread
   // (the operator can go on using the program); done() is called on the UI
   // thread with the answer, and the asking thread waits for that.
-  virtual void showPopupAsync(const PopupRequest &request,
-                              std::function<void(const PopupResult &)> done) = 0;
+  virtual void showPopupAsync(const PopupRequest &request, std::function<void(const PopupResult &)> done) = 0;
   // Closes the popups on screen with their cancel answers: those asked for
   // by other threads, and with uiThreadToo also the UI thread's own (whose
   // callers then return). Any thread, never blocks.
@@ -67,8 +66,7 @@ class FrontEnd {
   virtual void flushRedraws() = 0;
   // Pixel size of text in a font. May be called on any thread, never with
   // the model lock held.
-  virtual void measureText(const std::string &text, const std::string &font, int *height,
-                           int *width) = 0;
+  virtual void measureText(const std::string &text, const std::string &font, int *height, int *width) = 0;
 };
 
 // Installs the front end (nullptr removes it); the calling thread becomes the

@@ -99,6 +99,8 @@ bool IsUserInterfaceThread() { return ui::detail::OnUiThread(); }
 void FlushPendingRedraws() {
   ui::FrontEnd *fe = ui::CurrentFrontEnd();
   if (!fe) return;
-  if (ui::detail::OnUiThread()) fe->flushRedraws();
-  else fe->wake();
+  if (ui::detail::OnUiThread())
+    fe->flushRedraws();
+  else
+    fe->wake();
 }

@@ -31,7 +31,7 @@ struct UiThreadWait {
   std::mutex mutex;
   std::condition_variable cv;
   bool done = false;
-  bool popup = false;        // a popup's answer (else a print job's end)
+  bool popup = false;  // a popup's answer (else a print job's end)
   PopupRequest request;
   PopupResult result;
 };

@@ -64,8 +64,10 @@ int InsertListItem(int panel, int control, int index, const char *label) {
   if (index == -1) index = count;
   if (index < 0 || index > count) return UIE_INDEX_OUT_OF_RANGE;
   c->listItems.insert(c->listItems.begin() + index, text);
-  if (c->index < 0) c->index = 0;
-  else if (index <= c->index && count > 0) ++c->index;
+  if (c->index < 0)
+    c->index = 0;
+  else if (index <= c->index && count > 0)
+    ++c->index;
   ListChange change;
   change.kind = ListChange::Inserted;
   change.index = index;
@@ -87,8 +89,10 @@ int InsertRingItem(int panel, int control, int index, const char *label, double 
   if (index == -1) index = count;
   if (index < 0 || index > count) return UIE_INDEX_OUT_OF_RANGE;
   c->ringItems.insert(c->ringItems.begin() + index, RingItem{label ? label : "", value});
-  if (c->index < 0) c->index = 0;
-  else if (index <= c->index && count > 0) ++c->index;
+  if (c->index < 0)
+    c->index = 0;
+  else if (index <= c->index && count > 0)
+    ++c->index;
   c->value = c->ringItems[c->index].value;
   MarkControlLocked(panel, control);
   return 0;
@@ -100,8 +104,7 @@ int DeleteListItem(int panel, int control, int index, int count) {
   if (!c) return MissingControlLocked(panel);
   const bool ring = IsRingKind(c->kind);
   if (!ring && c->kind != CTRL_LIST_BOX) return UIE_INVALID_TYPE;
-  const int size = ring ? static_cast<int>(c->ringItems.size())
-                        : static_cast<int>(c->listItems.size());
+  const int size = ring ? static_cast<int>(c->ringItems.size()) : static_cast<int>(c->listItems.size());
   if (index < 0 || index >= size) return UIE_INDEX_OUT_OF_RANGE;
   if (count < 0 || count > size - index) count = size - index;
   if (count == 0) return 0;
@@ -114,9 +117,12 @@ int DeleteListItem(int panel, int control, int index, int count) {
     c->listItems.erase(c->listItems.begin() + index, c->listItems.begin() + index + count);
   }
   const int left = size - count;
-  if (left == 0) c->index = -1;
-  else if (c->index >= index + count) c->index -= count;
-  else if (c->index >= index) c->index = std::min(index, left - 1);
+  if (left == 0)
+    c->index = -1;
+  else if (c->index >= index + count)
+    c->index -= count;
+  else if (c->index >= index)
+    c->index = std::min(index, left - 1);
   if (ring) {
     c->value = c->index >= 0 ? c->ringItems[c->index].value : 0;
     MarkControlLocked(panel, control);
@@ -158,9 +164,12 @@ int GetNumListItems(int panel, int control, int *count) {
   auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c) return MissingControlLocked(panel);
-  if (IsRingKind(c->kind)) *count = static_cast<int>(c->ringItems.size());
-  else if (c->kind == CTRL_LIST_BOX) *count = static_cast<int>(c->listItems.size());
-  else return UIE_INVALID_TYPE;
+  if (IsRingKind(c->kind))
+    *count = static_cast<int>(c->ringItems.size());
+  else if (c->kind == CTRL_LIST_BOX)
+    *count = static_cast<int>(c->listItems.size());
+  else
+    return UIE_INVALID_TYPE;
   return 0;
 }
 

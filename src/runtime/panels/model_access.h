@@ -31,46 +31,46 @@ namespace ui {
 // or gained/lost controls (compare PanelSnapshot::controls with what it shows).
 struct DirtySet {
   bool all = false;
-  std::vector<int> panels;                      // created or changed (handles)
-  std::vector<int> discardedPanels;             // gone: drop their windows
-  std::vector<std::pair<int, int>> controls;    // (panel, control id) changed
-  std::vector<std::pair<int, int>> listChanged; // list boxes with journal entries (also in controls)
-  std::vector<std::pair<int, int>> chartChanged;// strip charts with new points (also in controls)
-  bool popupsChanged = false;                   // InstallPopup/RemovePopup happened
+  std::vector<int> panels;                        // created or changed (handles)
+  std::vector<int> discardedPanels;               // gone: drop their windows
+  std::vector<std::pair<int, int>> controls;      // (panel, control id) changed
+  std::vector<std::pair<int, int>> listChanged;   // list boxes with journal entries (also in controls)
+  std::vector<std::pair<int, int>> chartChanged;  // strip charts with new points (also in controls)
+  bool popupsChanged = false;                     // InstallPopup/RemovePopup happened
 };
 DirtySet TakeDirty();
 
 // ---- Panels ---------------------------------------------------------------------
 struct MenuItemSnapshot {
   int id = 0;
-  std::string constantName;   // "MAINMENU_FILE_QUIT"
-  std::string label;          // "Quit"
-  int shortcutKey = 0;        // VAL_MENUKEY_MODIFIER + 'Q', 0 none
+  std::string constantName;  // "MAINMENU_FILE_QUIT"
+  std::string label;         // "Quit"
+  int shortcutKey = 0;       // VAL_MENUKEY_MODIFIER + 'Q', 0 none
   bool dimmed = false;
   bool checked = false;
-  bool separator = false;     // a separator line (label empty)
+  bool separator = false;  // a separator line (label empty)
 };
 struct MenuSnapshot {
   int id = 0;
-  std::string constantName;   // "MAINMENU_FILE"
-  std::string label;          // "File"
+  std::string constantName;  // "MAINMENU_FILE"
+  std::string label;         // "File"
   bool dimmed = false;
   std::vector<MenuItemSnapshot> items;
 };
 struct MenuBarSnapshot {
-  int handle = 0;             // 0: the panel has no menu bar
-  bool dimmed = false;        // item 0 of SetMenuBarAttribute: the whole bar
+  int handle = 0;       // 0: the panel has no menu bar
+  bool dimmed = false;  // item 0 of SetMenuBarAttribute: the whole bar
   std::vector<MenuSnapshot> menus;
 };
 
 // A panel's own attributes, as the model keeps them.
 struct PanelAttributes {
   int handle = 0;
-  int parent = 0;             // 0 top level; a child is drawn inside its parent
-  int resourceNumber = 0;     // number in its file, 0 for NewPanel
-  std::string constantName;   // "MAINPANEL"
+  int parent = 0;            // 0 top level; a child is drawn inside its parent
+  int resourceNumber = 0;    // number in its file, 0 for NewPanel
+  std::string constantName;  // "MAINPANEL"
   std::string title;
-  int top = 0, left = 0, width = 0, height = 0;   // client area; child: relative to parent
+  int top = 0, left = 0, width = 0, height = 0;  // client area; child: relative to parent
   bool visible = false;
   bool dimmed = false;
   bool titlebarVisible = true;
@@ -82,14 +82,14 @@ struct PanelAttributes {
 };
 
 struct PanelSnapshot : PanelAttributes {
-  bool modal = false;         // installed with InstallPopup (takes all input)
-  int popupDepth = 0;         // 1 = bottom-most installed popup, 0 not installed
+  bool modal = false;  // installed with InstallPopup (takes all input)
+  int popupDepth = 0;  // 1 = bottom-most installed popup, 0 not installed
   MenuBarSnapshot menuBar;
   std::vector<int> controls;  // control ids in creation (drawing) order
   std::vector<int> children;  // child panel handles
 };
-std::vector<int> ListPanels();                       // every loaded panel handle
-bool CopyPanel(int panel, PanelSnapshot *out);       // false: no such panel
+std::vector<int> ListPanels();                  // every loaded panel handle
+bool CopyPanel(int panel, PanelSnapshot *out);  // false: no such panel
 
 // ---- Controls -------------------------------------------------------------------
 struct RingItemSnapshot {
@@ -100,18 +100,18 @@ struct RingItemSnapshot {
 struct ControlSnapshot {
   int panel = 0;
   int id = 0;
-  int kind = 0;                // CTRL_* (CTRL_PASSWORD once the driver took it over)
-  std::string constantName;    // "MAINPANEL_GO"
-  std::string label;           // ATTR_LABEL_TEXT (command buttons: the button text)
+  int kind = 0;              // CTRL_* (CTRL_PASSWORD once the driver took it over)
+  std::string constantName;  // "MAINPANEL_GO"
+  std::string label;         // ATTR_LABEL_TEXT (command buttons: the button text)
   int top = 0, left = 0, width = 0, height = 0;
   bool visible = true;
   bool dimmed = false;
-  int ctrlMode = VAL_HOT;      // VAL_HOT / VAL_NORMAL / VAL_INDICATOR
-  bool inputBlocked = false;   // SetInputMode(0)
+  int ctrlMode = VAL_HOT;     // VAL_HOT / VAL_NORMAL / VAL_INDICATOR
+  bool inputBlocked = false;  // SetInputMode(0)
 
   // value: numeric kinds, rings (value of the selected item), LEDs, switches
   double value = 0;
-  std::string text;            // string/text message/password value; numeric: formatted
+  std::string text;  // string/text message/password value; numeric: formatted
   double minValue = 0, maxValue = 100;
   int precision = 0;
 
@@ -120,7 +120,7 @@ struct ControlSnapshot {
   int buttonColor = VAL_GRAY;  // ATTR_CMD_BUTTON_COLOR; LEDs: the "on" colour
   int offColor = VAL_GRAY;     // LEDs: the "off" colour
   int textBgColor = VAL_WHITE;
-  std::string font;            // "" default, or a font name ("NIAppMetaFont")
+  std::string font;  // "" default, or a font name ("NIAppMetaFont")
   int shortcutKey = 0;
   bool noEditText = false;
 
@@ -138,19 +138,19 @@ struct ControlSnapshot {
   bool enabled = false;
 
   // password fields: draw `text` masked with `mask`
-  std::string mask;            // "*" for a password field, else empty
-  int maxEntryLength = -1;     // -1 no limit
+  std::string mask;         // "*" for a password field, else empty
+  int maxEntryLength = -1;  // -1 no limit
 
   // picture ring / animation. The front end plays the animation itself:
   // frame = floor((clockNow - animationStart) / frameInterval), and with
   // playOnce it stops on the last frame; not running shows frame `index`.
-  std::vector<std::string> frames;   // file names as given in the resource
-  std::string pictureFile;           // CTRL_PICTURE
+  std::vector<std::string> frames;  // file names as given in the resource
+  std::string pictureFile;          // CTRL_PICTURE
   bool isAnimation = false;
   bool animationRunning = false;
   double frameInterval = 0.1;
   bool playOnce = false;
-  double animationStart = 0;         // rt::CurrentClock().now() when started
+  double animationStart = 0;  // rt::CurrentClock().now() when started
 
   // strip chart (points through TakeChartPoints)
   int numTraces = 0;
@@ -173,21 +173,20 @@ bool CopyControl(int panel, int control, ControlSnapshot *out);
 struct ListChange {
   enum Kind { Inserted, Deleted, Cleared, Relabelled };
   Kind kind = Inserted;
-  int index = 0;                     // position of the first item concerned
-  int count = 0;                     // Deleted: how many
-  std::vector<std::string> labels;   // Inserted / Relabelled: the labels, in order
+  int index = 0;                    // position of the first item concerned
+  int count = 0;                    // Deleted: how many
+  std::vector<std::string> labels;  // Inserted / Relabelled: the labels, in order
 };
 struct ListTake {
-  bool reset = false;                // ignore `changes`; re-read all items
-  std::vector<ListChange> changes;   // apply in order
-  int count = 0;                     // number of items after the changes
-  int index = -1;                    // current index after the changes
+  bool reset = false;               // ignore `changes`; re-read all items
+  std::vector<ListChange> changes;  // apply in order
+  int count = 0;                    // number of items after the changes
+  int index = -1;                   // current index after the changes
 };
 bool TakeListChanges(int panel, int control, ListTake *out);
 // Copies items [first, first+count) (count -1: to the end). Labels keep their
 // inline colour codes ("\033fgRRGGBB"): the front end draws and strips them.
-bool CopyListItems(int panel, int control, int first, int count,
-                   std::vector<std::string> *out);
+bool CopyListItems(int panel, int control, int first, int count, std::vector<std::string> *out);
 
 // ---- Strip chart ------------------------------------------------------------------
 // Points appended since the last take, per trace. The model keeps only the

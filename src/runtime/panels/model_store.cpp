@@ -58,23 +58,38 @@ void ApplyKindDefaults(Control &c) {
     case CTRL_DECORATION:
     case CTRL_PICTURE:
     case CTRL_STRIP_CHART:
-    case CTRL_TIMER:
-      c.ctrlMode = VAL_INDICATOR;
-      break;
-    default:
-      c.ctrlMode = VAL_HOT;
+    case CTRL_TIMER: c.ctrlMode = VAL_INDICATOR; break;
+    default: c.ctrlMode = VAL_HOT;
   }
   switch (c.kind) {
-    case CTRL_COMMAND_BUTTON: c.width = 80; c.height = 25; break;
-    case CTRL_LED: c.width = 16; c.height = 16; c.buttonColor = VAL_RED; c.offColor = 0x404040; break;
+    case CTRL_COMMAND_BUTTON:
+      c.width = 80;
+      c.height = 25;
+      break;
+    case CTRL_LED:
+      c.width = 16;
+      c.height = 16;
+      c.buttonColor = VAL_RED;
+      c.offColor = 0x404040;
+      break;
     case CTRL_KNOB:
-    case CTRL_METER: c.width = 120; c.height = 120; break;
+    case CTRL_METER:
+      c.width = 120;
+      c.height = 120;
+      break;
     case CTRL_STRIP_CHART:
-      c.width = 400; c.height = 200; c.numTraces = 1; c.traceColors = {VAL_RED};
-      c.screen.assign(1, {}); c.fresh.assign(1, {});
+      c.width = 400;
+      c.height = 200;
+      c.numTraces = 1;
+      c.traceColors = {VAL_RED};
+      c.screen.assign(1, {});
+      c.fresh.assign(1, {});
       c.textBgColor = VAL_BLACK;
       break;
-    case CTRL_LIST_BOX: c.width = 300; c.height = 150; break;
+    case CTRL_LIST_BOX:
+      c.width = 300;
+      c.height = 150;
+      break;
     case CTRL_TEXT_MSG: c.textBgColor = VAL_TRANSPARENT; break;
     case CTRL_PASSWORD: c.mask.assign(1, '*'); [[fallthrough]];
     default: c.width = 80; c.height = 20;

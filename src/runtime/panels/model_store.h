@@ -38,22 +38,22 @@ struct Control : ControlSnapshot {
   CtrlCallbackPtr callback = nullptr;
   void *callbackData = nullptr;
   std::string callbackName;
-  int running = 0;                 // callback invocations in progress (timers are not re-entered)
+  int running = 0;  // callback invocations in progress (timers are not re-entered)
 
   // list box: labels plus the journal for the front end
   std::deque<std::string> listItems;
   std::vector<ListChange> journal;
-  std::size_t journalWeight = 0;   // labels held in the journal
+  std::size_t journalWeight = 0;  // labels held in the journal
   bool listReset = true;
 
   // timers
-  double nextDue = 0;              // next tick on the installed clock
-  double timerAnchor = 0;          // when the timer was started
-  std::int64_t timerTicks = 0;     // ticks since the anchor (nextDue = anchor + (ticks+1)*interval)
+  double nextDue = 0;           // next tick on the installed clock
+  double timerAnchor = 0;       // when the timer was started
+  std::int64_t timerTicks = 0;  // ticks since the anchor (nextDue = anchor + (ticks+1)*interval)
 
   // strip chart
-  std::vector<std::deque<float>> screen;     // last pointsPerScreen points per trace
-  std::vector<std::vector<float>> fresh;     // appended since the front end's last take
+  std::vector<std::deque<float>> screen;  // last pointsPerScreen points per trace
+  std::vector<std::vector<float>> fresh;  // appended since the front end's last take
   bool chartReset = true;
 };
 
@@ -86,18 +86,18 @@ struct Panel : PanelAttributes {
     height = 200;
   }
 
-  CtrlCallbackPtr callback = nullptr;   // panel callback (EVENT_CLOSE)
+  CtrlCallbackPtr callback = nullptr;  // panel callback (EVENT_CLOSE)
   std::string callbackName;
   int menuBar = 0;
   std::map<int, std::unique_ptr<Control>> controls;
-  std::vector<int> order;               // control ids in creation order
+  std::vector<int> order;  // control ids in creation order
   int nextControlId = 1;
 };
 
 // A panel as the resource loader builds it, before it is given a handle.
 struct PanelBlueprint {
   Panel panel;
-  std::unique_ptr<MenuBar> menuBar;     // handle 0 until installed
+  std::unique_ptr<MenuBar> menuBar;  // handle 0 until installed
 };
 
 // The model. Everything in it is guarded by ModelMutex(); functions named
@@ -107,7 +107,7 @@ struct Model {
   std::map<int, std::unique_ptr<MenuBar>> menuBars;
   int nextPanel = 1;
   int nextMenuBar = 1;
-  std::vector<int> popupStack;          // InstallPopup's modal panels, top-most last
+  std::vector<int> popupStack;  // InstallPopup's modal panels, top-most last
   int activePanel = 0;
 
   // What changed since the front end's last TakeDirty.
@@ -126,13 +126,11 @@ struct Model {
   std::map<std::string, CtrlCallbackPtr> ctrlCallbacks;
   std::map<std::string, CtrlCallbackPtr> panelCallbacks;
   std::map<std::string, MenuCallbackPtr> menuCallbacks;
-  std::string resourceDir;             // SetResourceDir; empty for the default
+  std::string resourceDir;  // SetResourceDir; empty for the default
 };
 Model &M();
 std::mutex &ModelMutex();
-inline std::unique_lock<std::mutex> LockModel() {
-  return std::unique_lock<std::mutex>(ModelMutex());
-}
+inline std::unique_lock<std::mutex> LockModel() { return std::unique_lock<std::mutex>(ModelMutex()); }
 
 Panel *FindPanelLocked(int handle);
 Control *FindControlLocked(int panel, int control);
@@ -146,8 +144,7 @@ void MarkPanelLocked(int panel);
 
 // Kinds of controls by the value they hold.
 inline bool IsNumericKind(int kind) {
-  return kind == CTRL_NUMERIC || kind == CTRL_NUMERIC_DISPLAY || kind == CTRL_KNOB ||
-         kind == CTRL_METER;
+  return kind == CTRL_NUMERIC || kind == CTRL_NUMERIC_DISPLAY || kind == CTRL_KNOB || kind == CTRL_METER;
 }
 inline bool IsTextKind(int kind) {
   return kind == CTRL_STRING || kind == CTRL_TEXT_MSG || kind == CTRL_PASSWORD;

@@ -20,10 +20,8 @@ bool OperableKind(int kind) {
     case CTRL_TEXT_MSG:
     case CTRL_STRIP_CHART:
     case CTRL_NUMERIC_DISPLAY:
-    case CTRL_METER:
-      return false;
-    default:
-      return true;
+    case CTRL_METER: return false;
+    default: return true;
   }
 }
 
@@ -48,8 +46,7 @@ int CheckControlInputLocked(int panel, int control, Control **out) {
   Control *c = FindControlLocked(panel, control);
   if (!c) return UIE_INVALID_CONTROL;
   if (!PanelTakesInputLocked(panel)) return UIE_INPUT_REFUSED;
-  if (!c->visible || c->dimmed || c->inputBlocked || c->ctrlMode == VAL_INDICATOR ||
-      !OperableKind(c->kind))
+  if (!c->visible || c->dimmed || c->inputBlocked || c->ctrlMode == VAL_INDICATOR || !OperableKind(c->kind))
     return UIE_INPUT_REFUSED;
   *out = c;
   return 0;
@@ -112,19 +109,14 @@ int UserSetValue(int panel, int control, double value) {
     if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
     switch (c->kind) {
       case CTRL_NUMERIC:
-      case CTRL_KNOB:
-        c->value = CoerceValue(*c, value);
-        break;
+      case CTRL_KNOB: c->value = CoerceValue(*c, value); break;
       case CTRL_BINARY_SWITCH:
-      case CTRL_CHECK_BOX:
-        c->value = value != 0 ? 1 : 0;
-        break;
+      case CTRL_CHECK_BOX: c->value = value != 0 ? 1 : 0; break;
       case CTRL_RING:
       case CTRL_PICTURE_RING:
         if (int r = SelectRingValueLocked(*c, value); r < 0) return r;
         break;
-      default:
-        return UIE_INVALID_TYPE;
+      default: return UIE_INVALID_TYPE;
     }
     MarkControlLocked(panel, control);
   }
@@ -170,8 +162,10 @@ int UserSetIndex(int panel, int control, int index) {
     }
     MarkControlLocked(panel, control);
   }
-  if (list) CallControl(panel, control, EVENT_VAL_CHANGED, 0, 0);
-  else SendValueEvents(panel, control);
+  if (list)
+    CallControl(panel, control, EVENT_VAL_CHANGED, 0, 0);
+  else
+    SendValueEvents(panel, control);
   return 0;
 }
 
@@ -206,8 +200,7 @@ int UserChooseMenuItem(int menuBar, int menuItem) {
           menuDimmed = menu.dimmed;
         }
     if (!found) return UIE_INVALID_MENU;
-    if (!PanelTakesInputLocked(panel) || bar->dimmed || menuDimmed || found->dimmed ||
-        found->separator)
+    if (!PanelTakesInputLocked(panel) || bar->dimmed || menuDimmed || found->dimmed || found->separator)
       return UIE_INPUT_REFUSED;
     fn = found->callback;
   }

@@ -145,10 +145,16 @@ int SetPanelAttribute(int panel, int attribute, int value) {
   if (!p) return UIE_INVALID_PANEL;
   switch (attribute) {
     case ATTR_TOP:
-      if (value == VAL_AUTO_CENTER) CentrePanelLocked(*p, true, false); else p->top = value;
+      if (value == VAL_AUTO_CENTER)
+        CentrePanelLocked(*p, true, false);
+      else
+        p->top = value;
       break;
     case ATTR_LEFT:
-      if (value == VAL_AUTO_CENTER) CentrePanelLocked(*p, false, true); else p->left = value;
+      if (value == VAL_AUTO_CENTER)
+        CentrePanelLocked(*p, false, true);
+      else
+        p->left = value;
       break;
     case ATTR_WIDTH: p->width = std::max(0, value); break;
     case ATTR_HEIGHT: p->height = std::max(0, value); break;
@@ -176,7 +182,8 @@ int SetPanelAttribute(int panel, int attribute, const char *value) {
   auto lock = LockModel();
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
-  if (attribute != ATTR_TITLE) return attribute == ATTR_CONSTANT_NAME ? UIE_INVALID_ATTRIBUTE : UIE_INVALID_TYPE;
+  if (attribute != ATTR_TITLE)
+    return attribute == ATTR_CONSTANT_NAME ? UIE_INVALID_ATTRIBUTE : UIE_INVALID_TYPE;
   p->title = value ? value : "";
   MarkPanelLocked(panel);
   return 0;
@@ -213,9 +220,12 @@ int GetPanelAttribute(int panel, int attribute, std::string *value) {
   Panel *p = FindPanelLocked(panel);
   if (!p) return UIE_INVALID_PANEL;
   if (!value) return UIE_INVALID_TYPE;
-  if (attribute == ATTR_TITLE) *value = p->title;
-  else if (attribute == ATTR_CONSTANT_NAME) *value = p->constantName;
-  else return UIE_INVALID_TYPE;
+  if (attribute == ATTR_TITLE)
+    *value = p->title;
+  else if (attribute == ATTR_CONSTANT_NAME)
+    *value = p->constantName;
+  else
+    return UIE_INVALID_TYPE;
   return 0;
 }
 

@@ -79,10 +79,9 @@ int ConfirmPopup(const char *title, const char *message) {
   return result.button == 1 ? 1 : 0;
 }
 
-int GenericMessagePopup(const char *title, const char *message, const char *button1,
-                        const char *button2, const char *button3, char *responseBuffer,
-                        int maxResponseLength, int buttonAlignment, int activeControl,
-                        int enterButton, int escapeButton) {
+int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
+                        const char *button3, char *responseBuffer, int maxResponseLength, int buttonAlignment,
+                        int activeControl, int enterButton, int escapeButton) {
   ui::PopupRequest request;
   request.kind = ui::PopupRequest::Generic;
   request.title = title ? title : "";
@@ -164,8 +163,7 @@ int PrintTextFile(const char *fileName, const char *outputFile) {
   }
   if (outputFile && *outputFile) {
     // Printing to a file: the text as it would go to the printer.
-    std::filesystem::copy_file(fileName, outputFile,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(fileName, outputFile, std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? UIE_PRINT_FAILED : 0;
   }
   ui::FrontEnd *fe = ui::CurrentFrontEnd();

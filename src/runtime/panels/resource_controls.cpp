@@ -9,13 +9,13 @@ namespace {
 // Fields that only some kinds take, in the order they are checked, and the
 // group of kinds that takes each.
 enum KeyGroup : unsigned {
-  kScaleKeys = 1,     // numeric kinds
-  kTextKeys = 2,      // text fields
-  kItemKeys = 4,      // rings and list boxes
+  kScaleKeys = 1,  // numeric kinds
+  kTextKeys = 2,   // text fields
+  kItemKeys = 4,   // rings and list boxes
   kTimerKeys = 8,
   kChartKeys = 16,
-  kFrameKeys = 32,    // picture rings
-  kFileKeys = 64,     // pictures
+  kFrameKeys = 32,  // picture rings
+  kFileKeys = 64,   // pictures
   kLedKeys = 128,
 };
 struct SpecificKey {
@@ -23,20 +23,35 @@ struct SpecificKey {
   unsigned group;
 };
 constexpr SpecificKey kSpecificKeys[] = {
-    {"min", kScaleKeys},       {"max", kScaleKeys},          {"precision", kScaleKeys},
-    {"colorRamp", kScaleKeys}, {"maxLength", kTextKeys},     {"items", kItemKeys},
-    {"index", kItemKeys},      {"interval", kTimerKeys},     {"enabled", kTimerKeys},
-    {"traces", kChartKeys},    {"pointsPerScreen", kChartKeys}, {"xName", kChartKeys},
-    {"yName", kChartKeys},     {"xDivisions", kChartKeys},   {"yDivisions", kChartKeys},
-    {"yMin", kChartKeys},      {"yMax", kChartKeys},         {"yScaling", kChartKeys},
-    {"frames", kFrameKeys},    {"frameInterval", kFrameKeys}, {"file", kFileKeys},
-    {"onColor", kLedKeys},     {"offColor", kLedKeys},
+    {"min", kScaleKeys},
+    {"max", kScaleKeys},
+    {"precision", kScaleKeys},
+    {"colorRamp", kScaleKeys},
+    {"maxLength", kTextKeys},
+    {"items", kItemKeys},
+    {"index", kItemKeys},
+    {"interval", kTimerKeys},
+    {"enabled", kTimerKeys},
+    {"traces", kChartKeys},
+    {"pointsPerScreen", kChartKeys},
+    {"xName", kChartKeys},
+    {"yName", kChartKeys},
+    {"xDivisions", kChartKeys},
+    {"yDivisions", kChartKeys},
+    {"yMin", kChartKeys},
+    {"yMax", kChartKeys},
+    {"yScaling", kChartKeys},
+    {"frames", kFrameKeys},
+    {"frameInterval", kFrameKeys},
+    {"file", kFileKeys},
+    {"onColor", kLedKeys},
+    {"offColor", kLedKeys},
 };
 // Fields every control takes.
 constexpr const char *kCommonKeys[] = {
-    "id", "name", "kind", "top", "left", "width", "height", "label", "visible", "dimmed",
-    "mode", "value", "textColor", "labelColor", "buttonColor", "textBgColor", "font",
-    "shortcut", "callback", "noEditText",
+    "id",          "name",        "kind",   "top",      "left",     "width",      "height",
+    "label",       "visible",     "dimmed", "mode",     "value",    "textColor",  "labelColor",
+    "buttonColor", "textBgColor", "font",   "shortcut", "callback", "noEditText",
 };
 
 bool IsControlKey(const std::string &key) {
@@ -56,9 +71,9 @@ using KindReader = void (*)(const json &j, Control &c, const std::string &where)
 struct KindAdapter {
   const char *name;
   int kind;
-  unsigned keys;       // KeyGroup bits: the fields only this kind (and its like) takes
+  unsigned keys;  // KeyGroup bits: the fields only this kind (and its like) takes
   ValueField value;
-  KindReader read;     // its own fields; nullptr when it has none
+  KindReader read;  // its own fields; nullptr when it has none
 };
 
 void ReadScale(const json &j, Control &c, const std::string &where) {
@@ -69,8 +84,7 @@ void ReadScale(const json &j, Control &c, const std::string &where) {
     CheckKeys(e, where + ", colorRamp entry", {"value", "color"});
     if (!Field(e, "value") || !Field(e, "color"))
       Fail(where, "a colorRamp entry needs \"value\" and \"color\"");
-    c.colorRamp.push_back(
-        ColorMapEntry{GetDouble(e, "value", where, 0), GetColor(e, "color", where, 0)});
+    c.colorRamp.push_back(ColorMapEntry{GetDouble(e, "value", where, 0), GetColor(e, "color", where, 0)});
   }
   std::sort(c.colorRamp.begin(), c.colorRamp.end(),
             [](const ColorMapEntry &a, const ColorMapEntry &b) { return a.value < b.value; });
@@ -103,8 +117,7 @@ void ReadRing(const json &j, Control &c, const std::string &where) {
   if (!c.ringItems.empty()) c.index = 0;
   if (const json *v = Field(j, "value")) {
     if (!v->is_number()) Fail(where, "\"value\" must be a number");
-    if (SelectRingValueLocked(c, v->get<double>()) < 0)
-      Fail(where, "\"value\" is not the value of any item");
+    if (SelectRingValueLocked(c, v->get<double>()) < 0) Fail(where, "\"value\" is not the value of any item");
   }
   if (Field(j, "index"))
     c.index = GetInt(j, "index", where, 0, 0, static_cast<long long>(c.ringItems.size()) - 1);
@@ -151,9 +164,12 @@ void ReadStripChart(const json &j, Control &c, const std::string &where) {
   c.yMax = GetDouble(j, "yMax", where, 100);
   if (!(c.yMin < c.yMax)) Fail(where, "\"yMin\" must be below \"yMax\"");
   const std::string scaling = GetString(j, "yScaling", where, "manual");
-  if (scaling == "manual") c.yScaling = VAL_MANUAL;
-  else if (scaling == "autoscale") c.yScaling = VAL_AUTOSCALE;
-  else Fail(where, "\"yScaling\" must be manual or autoscale");
+  if (scaling == "manual")
+    c.yScaling = VAL_MANUAL;
+  else if (scaling == "autoscale")
+    c.yScaling = VAL_AUTOSCALE;
+  else
+    Fail(where, "\"yScaling\" must be manual or autoscale");
 }
 
 void ReadPicture(const json &j, Control &c, const std::string &where) {
@@ -242,19 +258,17 @@ void ReadValue(const json &j, Control &c, const KindAdapter &kind, const std::st
     case ValueField::Number:
     case ValueField::Binary: {
       const bool binary = kind.value == ValueField::Binary;
-      if (v->is_boolean() && binary) c.value = v->get<bool>() ? 1 : 0;
-      else c.value = GetDouble(j, "value", where, 0);
+      if (v->is_boolean() && binary)
+        c.value = v->get<bool>() ? 1 : 0;
+      else
+        c.value = GetDouble(j, "value", where, 0);
       if (binary) c.value = c.value != 0 ? 1 : 0;
       c.value = CoerceValue(c, c.value);
       break;
     }
-    case ValueField::Text:
-      c.text = GetString(j, "value", where);
-      break;
-    case ValueField::Item:
-      break;  // the kind's reader selects the item
-    case ValueField::None:
-      Fail(where, std::string("\"value\" does not apply to a ") + kind.name);
+    case ValueField::Text: c.text = GetString(j, "value", where); break;
+    case ValueField::Item: break;  // the kind's reader selects the item
+    case ValueField::None: Fail(where, std::string("\"value\" does not apply to a ") + kind.name);
   }
 }
 

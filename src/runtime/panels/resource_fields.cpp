@@ -17,10 +17,14 @@ int ParseColor(const json &v, const std::string &where, const char *key) {
       for (std::size_t i = 1; i < 7; ++i) {
         const char c = s[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else Fail(where, std::string("\"") + key + "\" is not a colour \"#RRGGBB\"");
+        if (c >= '0' && c <= '9')
+          d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+          d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+          d = c - 'A' + 10;
+        else
+          Fail(where, std::string("\"") + key + "\" is not a colour \"#RRGGBB\"");
         value = value * 16 + d;
       }
       return value;
@@ -47,15 +51,15 @@ const json *Field(const json &obj, const char *key) {
   return it == obj.end() ? nullptr : &*it;
 }
 
-int GetInt(const json &obj, const char *key, const std::string &where, int fallback,
-           long long lo, long long hi) {
+int GetInt(const json &obj, const char *key, const std::string &where, int fallback, long long lo,
+           long long hi) {
   const json *v = Field(obj, key);
   if (!v) return fallback;
   long long n;
   if (v->is_number_integer()) {
-    n = v->is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(
-                                      v->get<unsigned long long>(), LLONG_MAX))
-                                : v->get<long long>();
+    n = v->is_number_unsigned()
+            ? static_cast<long long>(std::min<unsigned long long>(v->get<unsigned long long>(), LLONG_MAX))
+            : v->get<long long>();
   } else if (v->is_number_float()) {
     double d = v->get<double>();
     if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e15)
@@ -70,8 +74,7 @@ int GetInt(const json &obj, const char *key, const std::string &where, int fallb
   return static_cast<int>(n);
 }
 
-int RequireInt(const json &obj, const char *key, const std::string &where, long long lo,
-               long long hi) {
+int RequireInt(const json &obj, const char *key, const std::string &where, long long lo, long long hi) {
   if (!Field(obj, key)) Fail(where, std::string("\"") + key + "\" is missing");
   return GetInt(obj, key, where, 0, lo, hi);
 }
@@ -81,8 +84,7 @@ double GetDouble(const json &obj, const char *key, const std::string &where, dou
   if (!v) return fallback;
   if (!v->is_number()) Fail(where, std::string("\"") + key + "\" must be a number");
   double d = v->get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > 1e12)
-    Fail(where, std::string("\"") + key + "\" is out of range");
+  if (!std::isfinite(d) || std::fabs(d) > 1e12) Fail(where, std::string("\"") + key + "\" is out of range");
   return d;
 }
 
@@ -135,8 +137,7 @@ void CheckKeys(const json &obj, const std::string &where,
     if (!allowed(it.key())) Fail(where, "unknown field \"" + it.key() + "\"");
 }
 
-void CheckKeys(const json &obj, const std::string &where,
-               std::initializer_list<const char *> allowed) {
+void CheckKeys(const json &obj, const std::string &where, std::initializer_list<const char *> allowed) {
   CheckKeys(obj, where, [&](const std::string &key) {
     for (const char *a : allowed)
       if (key == a) return true;

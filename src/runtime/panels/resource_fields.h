@@ -20,8 +20,7 @@ struct LoadError {
   std::string message;
 };
 
-[[noreturn]] void Fail(const std::string &where, const std::string &what,
-                       int code = UIE_BAD_RESOURCE);
+[[noreturn]] void Fail(const std::string &where, const std::string &what, int code = UIE_BAD_RESOURCE);
 
 // A callback name with no registered function.
 [[noreturn]] void FailUnknownCallback(const std::string &where, const std::string &name);
@@ -36,8 +35,7 @@ const json *Field(const json &obj, const char *key);
 // Optional fields give `fallback` when absent; Require* fail.
 int GetInt(const json &obj, const char *key, const std::string &where, int fallback,
            long long lo = -kCoordMax, long long hi = kCoordMax);
-int RequireInt(const json &obj, const char *key, const std::string &where, long long lo,
-               long long hi);
+int RequireInt(const json &obj, const char *key, const std::string &where, long long lo, long long hi);
 double GetDouble(const json &obj, const char *key, const std::string &where, double fallback);
 bool GetBool(const json &obj, const char *key, const std::string &where, bool fallback);
 std::string GetString(const json &obj, const char *key, const std::string &where,
@@ -53,7 +51,6 @@ const json &RequireArray(const json &obj, const char *key, const std::string &wh
 // The object has no field but those allowed.
 void CheckKeys(const json &obj, const std::string &where,
                const std::function<bool(const std::string &key)> &allowed);
-void CheckKeys(const json &obj, const std::string &where,
-               std::initializer_list<const char *> allowed);
+void CheckKeys(const json &obj, const std::string &where, std::initializer_list<const char *> allowed);
 
 }  // namespace ui::detail

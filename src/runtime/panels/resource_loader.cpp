@@ -41,9 +41,8 @@ class PanelBuilder {
     Panel &panel = bp.panel;
     std::string where = "panel";
     CheckKeys(p, where,
-              {"number", "name", "title", "top", "left", "width", "height", "backColor",
-               "frameStyle", "titlebar", "sizable", "movable", "closeCtrl", "callback", "menuBar",
-               "controls"});
+              {"number", "name", "title", "top", "left", "width", "height", "backColor", "frameStyle",
+               "titlebar", "sizable", "movable", "closeCtrl", "callback", "menuBar", "controls"});
     panel.resourceNumber = RequireInt(p, "number", where, 1, 1000000);
     panel.constantName = RequireString(p, "name", where);
     where = "panel " + panel.constantName;
@@ -76,8 +75,7 @@ class PanelBuilder {
     }
     std::set<std::string> names;
     for (auto &[id, c] : panel.controls)
-      if (!names.insert(c->constantName).second)
-        Fail(where, "duplicate control name " + c->constantName);
+      if (!names.insert(c->constantName).second) Fail(where, "duplicate control name " + c->constantName);
     if (panel.closeCtrl && !panel.controls.count(panel.closeCtrl))
       Fail(where, "\"closeCtrl\" " + std::to_string(panel.closeCtrl) + " is not a control of the panel");
     return bp;
@@ -151,8 +149,7 @@ json ParseDocument(const std::string &text, const std::string &source) {
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) Fail("", "not valid JSON");
   CheckKeys(doc, "file", {"format", "version", "panels"});
-  if (GetString(doc, "format", "file") != "tr-panels")
-    Fail("file", "\"format\" must be \"tr-panels\"");
+  if (GetString(doc, "format", "file") != "tr-panels") Fail("file", "\"format\" must be \"tr-panels\"");
   const int version = GetInt(doc, "version", "file", 0, 0, 1000);
   if (version != 1) Fail("file", "unsupported \"version\" " + std::to_string(version));
   const json &panels = RequireArray(doc, "panels", "file");
@@ -210,15 +207,13 @@ std::string ResolveResourcePath(const std::string &fileName) {
   return fileName;
 }
 
-int LoadPanelFromText(int parentPanel, const std::string &text, int number,
-                      const std::string &sourceName) {
+int LoadPanelFromText(int parentPanel, const std::string &text, int number, const std::string &sourceName) {
   try {
     json doc = ParseDocument(text, sourceName);
     const json *found = nullptr;
     for (const json &p : doc["panels"])
       if (p["number"].get<long long>() == number) found = &p;
-    if (!found)
-      Fail("", "no panel number " + std::to_string(number), UIE_RESOURCE_NOT_FOUND);
+    if (!found) Fail("", "no panel number " + std::to_string(number), UIE_RESOURCE_NOT_FOUND);
     PanelBuilder builder;
     PanelBlueprint bp = builder.build(*found);
     std::lock_guard<std::mutex> lock(ModelMutex());
@@ -280,9 +275,9 @@ int LoadPanel(int parentPanel, const char *fileName, int resourceNumber) {
   std::string text;
   int code = 0;
   if (!ReadFile(path, &text, &code)) {
-    Report(path, code == UIE_FILE_NOT_FOUND ? "file not found"
-                                            : std::string("cannot read the file (") +
-                                                  std::strerror(errno) + ")");
+    Report(path, code == UIE_FILE_NOT_FOUND
+                     ? "file not found"
+                     : std::string("cannot read the file (") + std::strerror(errno) + ")");
     return code;
   }
   return ui::LoadPanelFromText(parentPanel, text, resourceNumber, path);

@@ -13,8 +13,7 @@ namespace ui {
 // top level). Returns the handle, or a negative UIE_* code after writing one
 // line "<sourceName>: <what is wrong>" to standard error. Nothing of the
 // panel is left in the model when it fails.
-int LoadPanelFromText(int parentPanel, const std::string &text, int number,
-                      const std::string &sourceName);
+int LoadPanelFromText(int parentPanel, const std::string &text, int number, const std::string &sourceName);
 
 // The full path LoadPanel opens for a resource file name.
 std::string ResolveResourcePath(const std::string &fileName);

@@ -73,12 +73,14 @@ bool CopyControl(int panel, int control, ControlSnapshot *out) {
   auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
   if (!c) return false;
-  ControlSnapshot s = *c;   // what the front ends are shown of it
+  ControlSnapshot s = *c;  // what the front ends are shown of it
   s.panel = panel;
   // The text of a numeric control: with a point, as the wire and the files
   // have it, whatever locale the front end switched the C library to.
-  if (IsNumericKind(c->kind)) s.text = FormatFixed(c->value, c->precision);
-  else if (IsRingKind(c->kind) && c->index >= 0) s.text = c->ringItems[c->index].label;
+  if (IsNumericKind(c->kind))
+    s.text = FormatFixed(c->value, c->precision);
+  else if (IsRingKind(c->kind) && c->index >= 0)
+    s.text = c->ringItems[c->index].label;
   *out = std::move(s);
   return true;
 }

@@ -23,8 +23,8 @@ void ui::detail::ResetChartScreenLocked(int panel, Control &c) {
   MarkChartLocked(panel, c);
 }
 
-int PlotStripChart(int panel, int control, const void *values, int numPoints, int start,
-                   int skip, int dataType) {
+int PlotStripChart(int panel, int control, const void *values, int numPoints, int start, int skip,
+                   int dataType) {
   if (!values || numPoints < 0 || start < 0 || skip < 0) return UIE_INVALID_TYPE;
   if (dataType != VAL_FLOAT && dataType != VAL_DOUBLE) return UIE_INVALID_TYPE;
   auto lock = LockModel();
@@ -134,8 +134,10 @@ bool TakeChartPoints(int panel, int control, ChartTake *out) {
   out->reset = c->chartReset;
   out->points.assign(c->screen.size(), {});
   for (std::size_t t = 0; t < c->screen.size(); ++t) {
-    if (c->chartReset) out->points[t].assign(c->screen[t].begin(), c->screen[t].end());
-    else out->points[t].swap(c->fresh[t]);
+    if (c->chartReset)
+      out->points[t].assign(c->screen[t].begin(), c->screen[t].end());
+    else
+      out->points[t].swap(c->fresh[t]);
     c->fresh[t].clear();
   }
   c->chartReset = false;

@@ -35,8 +35,7 @@ const char *GetUILErrorString(int code) {
         errorTextBuffer = lastPrintError;
         return errorTextBuffer.c_str();
       }
-      return code == UIE_PRINT_NO_PRINTER ? "No default printer is available."
-                                          : "Printing failed.";
+      return code == UIE_PRINT_NO_PRINTER ? "No default printer is available." : "Printing failed.";
     }
     case UIE_FILE_READ: return "The file could not be read.";
     case UIE_QUIT_REQUESTED: return "The user interface is quitting.";

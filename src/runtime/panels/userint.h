@@ -23,17 +23,17 @@ enum {
   EVENT_LEFT_CLICK = 3,
   EVENT_KEYPRESS = 7,
   EVENT_IDLE = 10,
-  EVENT_CLOSE = 12,        // panel callbacks: the window's close button
-  EVENT_END_TASK = 13,     // main callback: the session asks the program to end (see below)
+  EVENT_CLOSE = 12,     // panel callbacks: the window's close button
+  EVENT_END_TASK = 13,  // main callback: the session asks the program to end (see below)
   EVENT_TIMER_TICK = 15,
 };
 
 // Control callback: panel, control, event, callback data, event data words.
-typedef int (*CtrlCallbackPtr)(int panel, int control, int event, void *callbackData,
-                               int eventData1, int eventData2);
+typedef int (*CtrlCallbackPtr)(int panel, int control, int event, void *callbackData, int eventData1,
+                               int eventData2);
 // Main callback: panel or menu bar, control or menu item, event, ...
-typedef int (*MainCallbackPtr)(int panelOrMenuBar, int controlOrMenuItem, int event,
-                               void *callbackData, int eventData1, int eventData2);
+typedef int (*MainCallbackPtr)(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData,
+                               int eventData1, int eventData2);
 // Menu item callback: menu bar, item, callback data, panel that owns the bar.
 typedef void (*MenuCallbackPtr)(int menuBar, int menuItem, void *callbackData, int panel);
 typedef void (*DeferredCallbackPtr)(void *callbackData);
@@ -52,96 +52,119 @@ enum {
 // ---- Attributes -------------------------------------------------------------
 enum {
   // panels and controls
-  ATTR_TITLE = 1,             // text (panels)
-  ATTR_TOP,                   // int, pixels; VAL_AUTO_CENTER centres a panel in its parent
+  ATTR_TITLE = 1,  // text (panels)
+  ATTR_TOP,        // int, pixels; VAL_AUTO_CENTER centres a panel in its parent
   ATTR_LEFT,
   ATTR_WIDTH,
   ATTR_HEIGHT,
-  ATTR_VISIBLE,               // int 0/1
-  ATTR_DIMMED,                // int 0/1 (a dimmed panel or control takes no input)
-  ATTR_CONSTANT_NAME,         // text, read only ("MAINPANEL", "MAINPANEL_GO")
-  ATTR_CALLBACK_DATA,         // not used by the program; kept for completeness
+  ATTR_VISIBLE,        // int 0/1
+  ATTR_DIMMED,         // int 0/1 (a dimmed panel or control takes no input)
+  ATTR_CONSTANT_NAME,  // text, read only ("MAINPANEL", "MAINPANEL_GO")
+  ATTR_CALLBACK_DATA,  // not used by the program; kept for completeness
   // panels
   ATTR_TITLEBAR_VISIBLE,
   ATTR_SIZABLE,
   ATTR_MOVABLE,
-  ATTR_BACKCOLOR,             // int 0xRRGGBB
-  ATTR_FRAME_STYLE,           // int, VAL_*_FRAME
-  ATTR_CLOSE_CTRL,            // int control id committed by the window's close button (0 none)
-  ATTR_PANEL_PARENT,          // int handle of the parent panel (0 top level), read only
+  ATTR_BACKCOLOR,     // int 0xRRGGBB
+  ATTR_FRAME_STYLE,   // int, VAL_*_FRAME
+  ATTR_CLOSE_CTRL,    // int control id committed by the window's close button (0 none)
+  ATTR_PANEL_PARENT,  // int handle of the parent panel (0 top level), read only
   // controls
-  ATTR_LABEL_TEXT,            // text
-  ATTR_TEXT_COLOR,            // int 0xRRGGBB
+  ATTR_LABEL_TEXT,  // text
+  ATTR_TEXT_COLOR,  // int 0xRRGGBB
   ATTR_LABEL_COLOR,
   ATTR_CMD_BUTTON_COLOR,
   ATTR_TEXT_BGCOLOR,
-  ATTR_TEXT_FONT,             // text, a font name ("NIAppMetaFont")
-  ATTR_MIN_VALUE,             // double
-  ATTR_MAX_VALUE,             // double
-  ATTR_PRECISION,             // int digits after the decimal point
-  ATTR_SHORTCUT_KEY,          // int key code, 0 none
-  ATTR_CALLBACK_FUNCTION_POINTER, // CtrlCallbackPtr
-  ATTR_CTRL_MODE,             // int VAL_HOT / VAL_NORMAL / VAL_INDICATOR
-  ATTR_CTRL_STYLE,            // int, read only: CTRL_* kind of the control
-  ATTR_NO_EDIT_TEXT,          // int: text fields refuse typing
-  ATTR_MAX_ENTRY_LENGTH,      // int: string/password fields, characters (-1 no limit)
+  ATTR_TEXT_FONT,                  // text, a font name ("NIAppMetaFont")
+  ATTR_MIN_VALUE,                  // double
+  ATTR_MAX_VALUE,                  // double
+  ATTR_PRECISION,                  // int digits after the decimal point
+  ATTR_SHORTCUT_KEY,               // int key code, 0 none
+  ATTR_CALLBACK_FUNCTION_POINTER,  // CtrlCallbackPtr
+  ATTR_CTRL_MODE,                  // int VAL_HOT / VAL_NORMAL / VAL_INDICATOR
+  ATTR_CTRL_STYLE,                 // int, read only: CTRL_* kind of the control
+  ATTR_NO_EDIT_TEXT,               // int: text fields refuse typing
+  ATTR_MAX_ENTRY_LENGTH,           // int: string/password fields, characters (-1 no limit)
   // timers
-  ATTR_INTERVAL,              // double seconds
-  ATTR_ENABLED,               // int 0/1
+  ATTR_INTERVAL,  // double seconds
+  ATTR_ENABLED,   // int 0/1
   // strip chart
-  ATTR_XNAME,                 // text
-  ATTR_YNAME,                 // text
-  ATTR_XDIVISIONS,            // int
-  ATTR_YDIVISIONS,            // int
-  ATTR_POINTS_PER_SCREEN,     // int
-  ATTR_NUM_TRACES,            // int, read only
-  ATTR_YMIN,                  // double, read only: left Y axis range
-  ATTR_YMAX,                  // double, read only
-  ATTR_YSCALING,              // int, read only: VAL_MANUAL / VAL_AUTOSCALE
+  ATTR_XNAME,              // text
+  ATTR_YNAME,              // text
+  ATTR_XDIVISIONS,         // int
+  ATTR_YDIVISIONS,         // int
+  ATTR_POINTS_PER_SCREEN,  // int
+  ATTR_NUM_TRACES,         // int, read only
+  ATTR_YMIN,               // double, read only: left Y axis range
+  ATTR_YMAX,               // double, read only
+  ATTR_YSCALING,           // int, read only: VAL_MANUAL / VAL_AUTOSCALE
   // menu bars (SetMenuBarAttribute)
-  ATTR_MENU_NAME,             // text of a menu or item
-  ATTR_CHECKED,               // int
+  ATTR_MENU_NAME,  // text of a menu or item
+  ATTR_CHECKED,    // int
 };
 
 enum {
-  VAL_AUTO_CENTER = -2147483647 - 1 + 1,   // INT_MIN + 1: never a real position
-  VAL_HOT = 1, VAL_NORMAL = 2, VAL_INDICATOR = 3, VAL_VALIDATE = 4,
-  VAL_OUTLINED_FRAME = 0, VAL_RAISED_FRAME = 1, VAL_SUNKEN_FRAME = 2, VAL_RIDGE_FRAME = 3,
-  VAL_STEP_FRAME = 4, VAL_HIDDEN_FRAME = 5,
-  VAL_LEFT_YAXIS = 1, VAL_RIGHT_YAXIS = 2, VAL_XAXIS = 0, VAL_BOTTOM_XAXIS = 0,
-  VAL_MANUAL = 0, VAL_AUTOSCALE = 1, VAL_LOCK = 2,
-  VAL_FLOAT = 4, VAL_DOUBLE = 5,
-  VAL_GENERIC_POPUP_BTN1 = 1, VAL_GENERIC_POPUP_BTN2 = 2, VAL_GENERIC_POPUP_BTN3 = 3,
-  VAL_GENERIC_POPUP_NO_CTRL = 0, VAL_GENERIC_POPUP_INPUT_STRING = 1,
+  VAL_AUTO_CENTER = -2147483647 - 1 + 1,  // INT_MIN + 1: never a real position
+  VAL_HOT = 1,
+  VAL_NORMAL = 2,
+  VAL_INDICATOR = 3,
+  VAL_VALIDATE = 4,
+  VAL_OUTLINED_FRAME = 0,
+  VAL_RAISED_FRAME = 1,
+  VAL_SUNKEN_FRAME = 2,
+  VAL_RIDGE_FRAME = 3,
+  VAL_STEP_FRAME = 4,
+  VAL_HIDDEN_FRAME = 5,
+  VAL_LEFT_YAXIS = 1,
+  VAL_RIGHT_YAXIS = 2,
+  VAL_XAXIS = 0,
+  VAL_BOTTOM_XAXIS = 0,
+  VAL_MANUAL = 0,
+  VAL_AUTOSCALE = 1,
+  VAL_LOCK = 2,
+  VAL_FLOAT = 4,
+  VAL_DOUBLE = 5,
+  VAL_GENERIC_POPUP_BTN1 = 1,
+  VAL_GENERIC_POPUP_BTN2 = 2,
+  VAL_GENERIC_POPUP_BTN3 = 3,
+  VAL_GENERIC_POPUP_NO_CTRL = 0,
+  VAL_GENERIC_POPUP_INPUT_STRING = 1,
 };
 
 // Colours
 enum {
-  VAL_BLACK = 0x000000, VAL_WHITE = 0xFFFFFF, VAL_RED = 0xFF0000, VAL_GREEN = 0x00FF00,
-  VAL_DK_GREEN = 0x008000, VAL_BLUE = 0x0000FF, VAL_YELLOW = 0xFFFF00, VAL_GRAY = 0xC0C0C0,
-  VAL_LT_GRAY = 0xE0E0E0, VAL_TRANSPARENT = 0x1000000,
+  VAL_BLACK = 0x000000,
+  VAL_WHITE = 0xFFFFFF,
+  VAL_RED = 0xFF0000,
+  VAL_GREEN = 0x00FF00,
+  VAL_DK_GREEN = 0x008000,
+  VAL_BLUE = 0x0000FF,
+  VAL_YELLOW = 0xFFFF00,
+  VAL_GRAY = 0xC0C0C0,
+  VAL_LT_GRAY = 0xE0E0E0,
+  VAL_TRANSPARENT = 0x1000000,
 };
 
 // Control kinds (ATTR_CTRL_STYLE and NewCtrl)
 enum {
-  CTRL_NUMERIC = 1,         // numeric entry
-  CTRL_NUMERIC_DISPLAY,     // numeric indicator
+  CTRL_NUMERIC = 1,      // numeric entry
+  CTRL_NUMERIC_DISPLAY,  // numeric indicator
   CTRL_KNOB,
-  CTRL_METER,               // gauge
-  CTRL_STRING,              // text entry
-  CTRL_TEXT_MSG,            // text message (sizes itself to its text)
+  CTRL_METER,     // gauge
+  CTRL_STRING,    // text entry
+  CTRL_TEXT_MSG,  // text message (sizes itself to its text)
   CTRL_COMMAND_BUTTON,
   CTRL_LED,
-  CTRL_RING,                // items with values, one selected
-  CTRL_BINARY_SWITCH,       // value 0/1
-  CTRL_CHECK_BOX,           // value 0/1
+  CTRL_RING,           // items with values, one selected
+  CTRL_BINARY_SWITCH,  // value 0/1
+  CTRL_CHECK_BOX,      // value 0/1
   CTRL_LIST_BOX,
   CTRL_STRIP_CHART,
-  CTRL_PICTURE_RING,        // frames; becomes an animation
+  CTRL_PICTURE_RING,  // frames; becomes an animation
   CTRL_TIMER,
   CTRL_DECORATION,
   CTRL_PICTURE,
-  CTRL_PASSWORD,            // a string control after the password driver took it over
+  CTRL_PASSWORD,  // a string control after the password driver took it over
 };
 
 // Errors (negative results)
@@ -154,15 +177,15 @@ enum {
   UIE_INVALID_PANEL = -5,
   UIE_INVALID_CONTROL = -6,
   UIE_INVALID_ATTRIBUTE = -7,
-  UIE_INVALID_TYPE = -8,        // value or attribute of the wrong type for the control
+  UIE_INVALID_TYPE = -8,  // value or attribute of the wrong type for the control
   UIE_INDEX_OUT_OF_RANGE = -9,
   UIE_INVALID_MENU = -10,
   UIE_NO_FRONT_END = -11,
-  UIE_PRINT_NO_PRINTER = -12,   // no default printer
+  UIE_PRINT_NO_PRINTER = -12,  // no default printer
   UIE_PRINT_FAILED = -13,
   UIE_FILE_READ = -14,
   UIE_QUIT_REQUESTED = -15,
-  UIE_INPUT_REFUSED = -16,      // operator input to a dimmed, hidden or blocked target
+  UIE_INPUT_REFUSED = -16,  // operator input to a dimmed, hidden or blocked target
 };
 const char *GetUILErrorString(int code);
 
@@ -172,7 +195,7 @@ const char *GetUILErrorString(int code);
 // named callback was never registered.
 void RegisterCtrlCallback(const char *name, CtrlCallbackPtr fn);
 void RegisterMenuCallback(const char *name, MenuCallbackPtr fn);
-void RegisterPanelCallback(const char *name, CtrlCallbackPtr fn); // panel events: control 0
+void RegisterPanelCallback(const char *name, CtrlCallbackPtr fn);  // panel events: control 0
 void ClearCallbackRegistry();
 
 // Folder that relative resource names are looked up in (default: the
@@ -186,14 +209,14 @@ int LoadPanel(int parentPanel, const char *fileName, int resourceNumber);
 int NewPanel(int parentPanel, const char *title, int top, int left, int height, int width);
 int DisplayPanel(int panel);
 int HidePanel(int panel);
-int DiscardPanel(int panel);          // also discards its child panels and its menu bar
+int DiscardPanel(int panel);  // also discards its child panels and its menu bar
 int SetPanelPos(int panel, int top, int left);
 int SetPanelAttribute(int panel, int attribute, int value);
 int SetPanelAttribute(int panel, int attribute, const char *value);
 int GetPanelAttribute(int panel, int attribute, int *value);
 int GetPanelAttribute(int panel, int attribute, std::string *value);
-int GetPanelMenuBar(int panel);       // menu bar handle that came with the panel, 0 none
-int GetActivePanel();                 // the panel that has the input focus, 0 none
+int GetPanelMenuBar(int panel);  // menu bar handle that came with the panel, 0 none
+int GetActivePanel();            // the panel that has the input focus, 0 none
 
 // ---- Controls -----------------------------------------------------------------
 int NewCtrl(int panel, int controlStyle, const char *label, int top, int left);
@@ -222,7 +245,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value);
 int GetCtrlAttribute(int panel, int control, int attribute, std::string *value);
 
 // Blocks (0) or allows (1) operator input to every control of a panel.
-int SetInputMode(int panel, int control, int mode);   // control -1: all controls
+int SetInputMode(int panel, int control, int mode);  // control -1: all controls
 int CenterCtrl(int panel, int control, int top, int left, int height, int width);
 // Size of a text drawn in a font, as the front end measures it.
 int GetTextDisplaySize(const char *text, const char *font, int *height, int *width);
@@ -233,25 +256,24 @@ struct ColorMapEntry {
 };
 // Colours for numeric controls with a scale (meter, knob): values up to an
 // entry take its colour; values above the highest entry take hiColor.
-int SetNumericColorRamp(int panel, int control, const ColorMapEntry *entries, int hiColor,
-                        int numEntries);
+int SetNumericColorRamp(int panel, int control, const ColorMapEntry *entries, int hiColor, int numEntries);
 
 // Rings: items with a label and a numeric value
-int InsertListItem(int panel, int control, int index, const char *label);   // list boxes; index -1 appends
+int InsertListItem(int panel, int control, int index, const char *label);  // list boxes; index -1 appends
 int InsertRingItem(int panel, int control, int index, const char *label, double value);
-int DeleteListItem(int panel, int control, int index, int count);          // count -1: to the end
+int DeleteListItem(int panel, int control, int index, int count);  // count -1: to the end
 int ClearListCtrl(int panel, int control);
 int GetNumListItems(int panel, int control, int *count);
 int GetLabelFromIndex(int panel, int control, int index, std::string *label);
-int GetValueFromIndex(int panel, int control, int index, double *value);   // rings
-int GetCtrlIndex(int panel, int control, int *index);    // -1 when empty
+int GetValueFromIndex(int panel, int control, int index, double *value);  // rings
+int GetCtrlIndex(int panel, int control, int *index);                     // -1 when empty
 int SetCtrlIndex(int panel, int control, int index);
 
 // ---- Strip chart ---------------------------------------------------------------
 // values: numPoints values of dataType (VAL_FLOAT or VAL_DOUBLE) dealt out to
 // the traces in turn (two traces, two values: one point each).
-int PlotStripChart(int panel, int control, const void *values, int numPoints, int start,
-                   int skip, int dataType);
+int PlotStripChart(int panel, int control, const void *values, int numPoints, int start, int skip,
+                   int dataType);
 int ClearStripChart(int panel, int control);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
 int InsertAxisItem(int panel, int control, int axis, int index, const char *label, double value);
@@ -274,14 +296,13 @@ int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, std::string *v
 
 // ---- Popups (blocking, modal) ---------------------------------------------------
 int MessagePopup(const char *title, const char *message);
-int ConfirmPopup(const char *title, const char *message);   // 1 yes, 0 no
+int ConfirmPopup(const char *title, const char *message);  // 1 yes, 0 no
 // One text field (at most maxResponseLength characters) when responseBuffer is
 // not null; returns the button pressed (VAL_GENERIC_POPUP_BTN1..3). enterButton
 // and escapeButton name the buttons Enter and Escape press.
-int GenericMessagePopup(const char *title, const char *message, const char *button1,
-                        const char *button2, const char *button3, char *responseBuffer,
-                        int maxResponseLength, int buttonAlignment, int activeControl,
-                        int enterButton, int escapeButton);
+int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
+                        const char *button3, char *responseBuffer, int maxResponseLength, int buttonAlignment,
+                        int activeControl, int enterButton, int escapeButton);
 // Popups when nobody may be there to answer them (the program is ending).
 // An unattended popup is answered at once with its cancel answer (its Escape
 // button, else its last one: "No", never a silent "Yes") and is not shown;
@@ -297,7 +318,7 @@ int SetPopupAttendance(int mode);
 // Installed panels are modal but do not block the caller: the event loop keeps
 // running and the panel's own callbacks discard it.
 int InstallPopup(int panel);
-int RemovePopup(int panel);   // 0: the top-most installed popup
+int RemovePopup(int panel);  // 0: the top-most installed popup
 // Prints a text file on the default printer (outputFile empty). Returns 0 or a
 // negative UIE_* code; GetUILErrorString tells why.
 int PrintTextFile(const char *fileName, const char *outputFile);
@@ -309,7 +330,7 @@ int PrintTextFile(const char *fileName, const char *outputFile);
 // other callback is running, so that the program ends as its own Quit does.
 // Without a main callback the loop just ends (QuitUserInterface(0)). Outside
 // RunUserInterface the signals keep their usual effect.
-int RunUserInterface();          // returns the code given to QuitUserInterface
+int RunUserInterface();  // returns the code given to QuitUserInterface
 int QuitUserInterface(int code);
 // Runs pending events and callbacks; does nothing on any other thread than the
 // user-interface thread.

@@ -46,7 +46,7 @@ ControlItem::ControlItem(QWidget *canvas, const ui::ControlSnapshot &s, bool lab
     : panel_(s.panel), id_(s.id), kind_(s.kind), adapter_(ControlKindOf(s.kind)), labelLeft_(labelLeft) {
   updating_ = true;
   last_ = s;
-  last_.kind = -1;   // force a full apply
+  last_.kind = -1;  // force a full apply
   widget_ = adapter_.create(canvas, *this);
   if (widget_) {
     widget_->setObjectName(toQ(s.constantName));
@@ -173,7 +173,7 @@ void ControlItem::showAnimationFrame() {
     const long long step = static_cast<long long>(std::floor(std::max(0.0, elapsed) / last_.frameInterval));
     if (last_.playOnce) {
       frame = static_cast<int>(std::min<long long>(step, n - 1));
-      if (step >= n - 1 && animationTimer_) animationTimer_->stop();   // stays on the last frame
+      if (step >= n - 1 && animationTimer_) animationTimer_->stop();  // stays on the last frame
     } else {
       frame = static_cast<int>(step % n);
     }

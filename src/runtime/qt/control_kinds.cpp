@@ -132,9 +132,9 @@ void applyTextField(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s,
   const bool password = item.kind() == CTRL_PASSWORD || !s.mask.empty();
   e->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
   const QString mask = s.mask.empty() ? QStringLiteral("*") : toQ(s.mask);
-  e->setStyleSheet(password ? QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
-                                  .arg(mask.at(0).unicode())
-                            : QString());
+  e->setStyleSheet(
+      password ? QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(mask.at(0).unicode())
+               : QString());
   e->setMaxLength(s.maxEntryLength > 0 ? s.maxEntryLength : 32767);
   e->setReadOnly(s.noEditText || s.ctrlMode == VAL_INDICATOR);
   if (e->text() != toQ(s.text)) e->setText(toQ(s.text));
@@ -174,13 +174,12 @@ void applyCommandButton(QWidget *w, ControlItem &, const ui::ControlSnapshot &s,
   auto *b = static_cast<QPushButton *>(w);
   b->setText(MnemonicText(s.label));
   const QColor face = toColor(s.buttonColor);
-  b->setStyleSheet(
-      QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid #606060;"
-                     " border-radius: 3px; padding: 2px 6px; }"
-                     "QPushButton:pressed { background-color: %3; }"
-                     "QPushButton:focus { border: 2px solid #3060C0; }"
-                     "QPushButton:disabled { color: #909090; }")
-          .arg(cssColor(s.buttonColor), cssColor(s.labelColor), face.darker(125).name()));
+  b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid #606060;"
+                                  " border-radius: 3px; padding: 2px 6px; }"
+                                  "QPushButton:pressed { background-color: %3; }"
+                                  "QPushButton:focus { border: 2px solid #3060C0; }"
+                                  "QPushButton:disabled { color: #909090; }")
+                       .arg(cssColor(s.buttonColor), cssColor(s.labelColor), face.darker(125).name()));
   b->setFont(fontFor(s.font));
 }
 
@@ -217,8 +216,7 @@ QWidget *createCheckBox(QWidget *parent, ControlItem &item) {
   });
   return w;
 }
-void applyCheckBox(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s,
-                   const ui::ControlSnapshot &) {
+void applyCheckBox(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s, const ui::ControlSnapshot &) {
   auto *c = static_cast<QCheckBox *>(w);
   // A switch carries its label above; a check box beside the box.
   if (item.kind() == CTRL_CHECK_BOX) c->setText(toQ(s.label));
@@ -360,12 +358,14 @@ void applyDecoration(QWidget *w, ControlItem &, const ui::ControlSnapshot &, con
 
 // Flags: label above, label centred, grows to its text, operable as an indicator.
 const ControlKind kNumeric{createNumeric, applyNumeric, nullptr, true, true, false, true};
-const ControlKind kNumericDisplay{createNumericDisplay, applyNumericDisplay, nullptr, true, true, false, false};
+const ControlKind kNumericDisplay{
+    createNumericDisplay, applyNumericDisplay, nullptr, true, true, false, false};
 const ControlKind kKnob{createKnob, applyKnob, nullptr, true, true, false, false};
 const ControlKind kMeter{createMeter, applyMeter, nullptr, true, true, false, false};
 const ControlKind kTextField{createTextField, applyTextField, nullptr, true, false, false, true};
 const ControlKind kTextMessage{createTextMessage, applyTextMessage, nullptr, false, false, true, false};
-const ControlKind kCommandButton{createCommandButton, applyCommandButton, nullptr, false, false, false, false};
+const ControlKind kCommandButton{
+    createCommandButton, applyCommandButton, nullptr, false, false, false, false};
 const ControlKind kLed{createLed, applyLed, nullptr, true, true, false, false};
 const ControlKind kRing{createRing, applyRing, nullptr, true, false, false, false};
 const ControlKind kBinarySwitch{createCheckBox, applyCheckBox, nullptr, true, false, true, false};
@@ -398,7 +398,7 @@ const ControlKind &ControlKindOf(int kind) {
     case CTRL_PICTURE_RING: return kPictureRing;
     case CTRL_PICTURE: return kPicture;
     case CTRL_DECORATION: return kDecoration;
-    default: return kInvisible;   // timers: nothing on screen
+    default: return kInvisible;  // timers: nothing on screen
   }
 }
 

@@ -23,9 +23,9 @@ struct ControlKind {
   // Runs after the widget is placed: what the kind takes from the model
   // besides the snapshot (a list's journal, a chart's points). May be null.
   void (*sync)(QWidget *widget, ControlItem &item, const ui::ControlSnapshot &s);
-  bool labelAbove;        // a label of its own goes above it (or to its left)
-  bool labelCentred;      // ... centred over it: round controls, narrow displays
-  bool growsToText;       // never smaller than its text: it is never cut
+  bool labelAbove;           // a label of its own goes above it (or to its left)
+  bool labelCentred;         // ... centred over it: round controls, narrow displays
+  bool growsToText;          // never smaller than its text: it is never cut
   bool operableAsIndicator;  // as an indicator still takes focus and clicks (to select, copy)
 };
 

@@ -46,8 +46,8 @@ double Reach(double degrees, double w, double h) {
 }
 }  // namespace
 
-std::vector<ScaleFigure> ScaleFigures(const QRectF &dial, const ScaleSpec &scale,
-                                      const QFontMetricsF &fm, FigurePlace place) {
+std::vector<ScaleFigure> ScaleFigures(const QRectF &dial, const ScaleSpec &scale, const QFontMetricsF &fm,
+                                      FigurePlace place) {
   std::vector<ScaleFigure> figures;
   const QPointF c = dial.center();
   const double r = dial.width() / 2.0;
@@ -58,16 +58,16 @@ std::vector<ScaleFigure> ScaleFigures(const QRectF &dial, const ScaleSpec &scale
     const QString s = FigureText(scale, v);
     const double w = fm.horizontalAdvance(s);
     const double reach = Reach(a, w, fm.height());
-    const double radius = place == FigurePlace::Outside ? r + kOutsideGap + reach
-                                                        : r - band - kInsideGap - reach;
+    const double radius =
+        place == FigurePlace::Outside ? r + kOutsideGap + reach : r - band - kInsideGap - reach;
     const QPointF at = polar(c, radius, a);
     figures.push_back({s, QRectF(at.x() - w / 2, at.y() - fm.height() / 2, w + 1, fm.height())});
   }
   return figures;
 }
 
-void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text,
-                bool labels, FigurePlace place) {
+void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text, bool labels,
+                FigurePlace place) {
   const QPointF c = dial.center();
   const double r = dial.width() / 2.0;
   // The colour band: each ramp segment painted over its part of the scale.
@@ -186,10 +186,9 @@ void KnobWidget::paintEvent(QPaintEvent *) {
   p.setBrush(g);
   p.drawEllipse(body);
   const double a = scale_.angleFor(valueF());
-  p.setPen(QPen(isEnabled() ? QColor(0x20, 0x20, 0x20) : Qt::gray, std::max(2.0, side / 40),
-                Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(polar(body.center(), body.width() * 0.12, a),
-             polar(body.center(), body.width() * 0.45, a));
+  p.setPen(QPen(isEnabled() ? QColor(0x20, 0x20, 0x20) : Qt::gray, std::max(2.0, side / 40), Qt::SolidLine,
+                Qt::RoundCap));
+  p.drawLine(polar(body.center(), body.width() * 0.12, a), polar(body.center(), body.width() * 0.45, a));
   if (hasFocus()) {
     p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);

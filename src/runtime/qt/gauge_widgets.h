@@ -17,7 +17,7 @@ namespace qtfe {
 // Values up to an entry take its colour; values above the highest entry take
 // hiColor. No entries: the whole scale in hiColor.
 struct ColorRamp {
-  std::vector<std::pair<double, QColor>> entries;   // ascending values
+  std::vector<std::pair<double, QColor>> entries;  // ascending values
   QColor hiColor = QColor(0xC0, 0xC0, 0xC0);
   bool active() const { return !entries.empty(); }
   QColor colorFor(double value) const;
@@ -48,8 +48,8 @@ enum class FigurePlace { Inside, Outside };
 std::vector<ScaleFigure> ScaleFigures(const QRectF &dial, const ScaleSpec &scale,
                                       const QFontMetricsF &metrics, FigurePlace place);
 
-void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text,
-                bool labels, FigurePlace place);
+void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text, bool labels,
+                FigurePlace place);
 
 class KnobWidget : public QDial {
   Q_OBJECT
@@ -57,15 +57,18 @@ class KnobWidget : public QDial {
   explicit KnobWidget(QWidget *parent = nullptr);
   void setScale(double min, double max, int precision);
   void setRamp(const ColorRamp &ramp);
-  void setValueF(double value);   // does not report back
+  void setValueF(double value);  // does not report back
   double valueF() const;
-  void setTextColor(const QColor &c) { text_ = c; update(); }
+  void setTextColor(const QColor &c) {
+    text_ = c;
+    update();
+  }
   // The scale's figures where they are drawn (widget coordinates), for
   // placing texts beside them.
   std::vector<ScaleFigure> figures() const;
 
-  std::function<void(double)> onValueChanged;   // the operator turned it
-  std::function<void(double)> onCommit;         // the operator let go
+  std::function<void(double)> onValueChanged;  // the operator turned it
+  std::function<void(double)> onCommit;        // the operator let go
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -86,7 +89,10 @@ class MeterWidget : public QWidget {
   void setRamp(const ColorRamp &ramp);
   void setValue(double value);
   double value() const { return value_; }
-  void setTextColor(const QColor &c) { text_ = c; update(); }
+  void setTextColor(const QColor &c) {
+    text_ = c;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -101,9 +107,16 @@ class LedWidget : public QWidget {
   Q_OBJECT
  public:
   explicit LedWidget(QWidget *parent = nullptr);
-  void setOn(bool on) { on_ = on; update(); }
+  void setOn(bool on) {
+    on_ = on;
+    update();
+  }
   bool isOn() const { return on_; }
-  void setColors(const QColor &on, const QColor &off) { onColor_ = on; offColor_ = off; update(); }
+  void setColors(const QColor &on, const QColor &off) {
+    onColor_ = on;
+    offColor_ = off;
+    update();
+  }
   QSize sizeHint() const override { return {16, 16}; }
 
  protected:

@@ -31,8 +31,7 @@ QPointer<HelpViewer> &viewer() {
 QString folderFor(const std::string &helpFile) {
   const QString base = QFileInfo(toQ(helpFile)).completeBaseName().toLower();
   if (base.isEmpty()) return {};
-  const QString root =
-      helpRoot().isEmpty() ? QCoreApplication::applicationDirPath() : helpRoot();
+  const QString root = helpRoot().isEmpty() ? QCoreApplication::applicationDirPath() : helpRoot();
   // Our one help file is "tr5120_prgmr.hlp"; its pages live in "help". A
   // folder named like another help file would serve that file.
   const QStringList candidates = base == QLatin1String("tr5120_prgmr")
@@ -94,9 +93,8 @@ int HelpViewer::command(const std::string &helpFile, unsigned command, unsigned 
       }
     }
     if (target.isEmpty() || !QFileInfo::exists(dir + "/" + target)) {
-      showProblem(QStringLiteral("The help file %1 has no topic with context number %2.")
-                      .arg(name)
-                      .arg(context));
+      showProblem(
+          QStringLiteral("The help file %1 has no topic with context number %2.").arg(name).arg(context));
       return 0;
     }
     page = target;

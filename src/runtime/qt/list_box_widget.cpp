@@ -73,8 +73,8 @@ void ColorCodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
   const bool selected = option.state & QStyle::State_Selected;
   if (selected) painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
   const QRect r = option.rect.adjusted(3, 0, -3, 0);
-  const QColor base = selected ? option.palette.color(QPalette::HighlightedText)
-                               : option.palette.color(QPalette::Text);
+  const QColor base =
+      selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text);
   painter->setFont(option.font);
   painter->setPen(base);
   painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.before);

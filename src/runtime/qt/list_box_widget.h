@@ -29,22 +29,21 @@ class ListBoxModel : public QAbstractListModel {
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
   QVariant data(const QModelIndex &index, int role) const override;
 
-  void insertItems(int index, const std::vector<std::string> &labels);   // -1 appends
-  void removeItems(int index, int count);                                // count -1: to the end
+  void insertItems(int index, const std::vector<std::string> &labels);  // -1 appends
+  void removeItems(int index, int count);                               // count -1: to the end
   void setItems(const std::vector<std::string> &labels);
   void clear();
   const std::string &label(int row) const { return items_[static_cast<size_t>(row)]; }
 
  private:
-  std::vector<std::string> items_;   // labels as the model holds them (UTF-8)
+  std::vector<std::string> items_;  // labels as the model holds them (UTF-8)
 };
 
 class ColorCodeDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter *painter, const QStyleOptionViewItem &option,
-             const QModelIndex &index) const override;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 

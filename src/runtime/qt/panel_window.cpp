@@ -30,8 +30,10 @@ QKeySequence KeySequenceFor(int keyCode) {
     case VAL_UP_ARROW_VKEY: qtKey = Qt::Key_Up; break;
     case VAL_DOWN_ARROW_VKEY: qtKey = Qt::Key_Down; break;
     default:
-      if (key >= 'a' && key <= 'z') qtKey = Qt::Key_A + (key - 'a');
-      else if (key > 0 && key < 0x80) qtKey = key;   // Qt::Key_A.. equal their ASCII capitals
+      if (key >= 'a' && key <= 'z')
+        qtKey = Qt::Key_A + (key - 'a');
+      else if (key > 0 && key < 0x80)
+        qtKey = key;  // Qt::Key_A.. equal their ASCII capitals
   }
   if (qtKey == 0) return {};
   return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(mods), Qt::Key(qtKey)));
@@ -44,8 +46,8 @@ namespace {
 bool LabelGoesLeft(const ui::ControlSnapshot &c, const std::vector<ui::ControlSnapshot> &all,
                    const QFont &font) {
   auto isField = [](int kind) {
-    return kind == CTRL_RING || kind == CTRL_NUMERIC || kind == CTRL_STRING ||
-           kind == CTRL_PASSWORD || kind == CTRL_NUMERIC_DISPLAY;
+    return kind == CTRL_RING || kind == CTRL_NUMERIC || kind == CTRL_STRING || kind == CTRL_PASSWORD ||
+           kind == CTRL_NUMERIC_DISPLAY;
   };
   if (!isField(c.kind) || c.label.empty()) return false;
   if (c.left < QFontMetrics(font).horizontalAdvance(toQ(c.label)) + 8) return false;
@@ -168,7 +170,7 @@ void PanelWindow::applyWindow(const ui::PanelSnapshot &s, bool first) {
   const Qt::WindowModality modality = s.modal ? Qt::ApplicationModal : Qt::NonModal;
   if (windowModality() != modality) {
     const bool wasVisible = isVisible();
-    if (wasVisible) hide();   // modality changes only take effect on show
+    if (wasVisible) hide();  // modality changes only take effect on show
     setWindowModality(modality);
   }
   canvas_->setEnabled(!s.dimmed);

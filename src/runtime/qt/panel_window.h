@@ -55,8 +55,8 @@ class PanelWindow : public QFrame {
   QWidget *canvas_ = nullptr;
   QMenuBar *menuBar_ = nullptr;
   std::map<int, std::unique_ptr<ControlItem>> controls_;
-  std::map<int, QPointer<QAction>> menuActions_;   // menu and item ids
-  std::vector<int> menuShape_;                     // ids in order, to see structure changes
+  std::map<int, QPointer<QAction>> menuActions_;  // menu and item ids
+  std::vector<int> menuShape_;                    // ids in order, to see structure changes
   std::vector<QShortcut *> shortcuts_;
   std::vector<int> shortcutKeys_;
   ui::PanelSnapshot last_;

@@ -16,9 +16,8 @@ namespace qtfe {
 PopupDialog::PopupDialog(const ui::PopupRequest &request, QWidget *parent)
     : QDialog(parent), request_(request) {
   if (request_.buttons.empty())
-    request_.buttons = request_.kind == ui::PopupRequest::Confirm
-                           ? std::vector<std::string>{"Yes", "No"}
-                           : std::vector<std::string>{"OK"};
+    request_.buttons = request_.kind == ui::PopupRequest::Confirm ? std::vector<std::string>{"Yes", "No"}
+                                                                  : std::vector<std::string>{"OK"};
   if (request_.buttons.size() > 3) request_.buttons.resize(3);
   const int n = static_cast<int>(request_.buttons.size());
   // Enter and Escape always do something sensible: a message is acknowledged
@@ -96,8 +95,7 @@ void PopupDialog::keyPressEvent(QKeyEvent *event) {
       if (request_.escapeButton > 0) press(request_.escapeButton);
       event->accept();
       return;
-    default:
-      QDialog::keyPressEvent(event);
+    default: QDialog::keyPressEvent(event);
   }
 }
 

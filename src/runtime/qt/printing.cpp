@@ -17,8 +17,7 @@ int PrintTextFile(const std::string &path, std::string *errorText) {
     return code;
   };
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull())
-    return fail(UIE_PRINT_NO_PRINTER, "No default printer is set up.");
+  if (info.isNull()) return fail(UIE_PRINT_NO_PRINTER, "No default printer is set up.");
 
   QFile file(toQ(path));
   if (!file.open(QIODevice::ReadOnly))

@@ -59,8 +59,8 @@ void QtFrontEnd::install() {
   hooks.help = [this](const std::string &file, unsigned command, unsigned long data) {
     if (displayLost_) return 0;
     if (onUiThread()) return QtSystemHelp(file, command, data);
-    QMetaObject::invokeMethod(this, [file, command, data] { QtSystemHelp(file, command, data); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [file, command, data] { QtSystemHelp(file, command, data); }, Qt::QueuedConnection);
     return 0;
   };
   if (!hooks.isUiThread) hooks.isUiThread = [this] { return onUiThread(); };
@@ -124,7 +124,8 @@ int QtFrontEnd::run() {
 
 void QtFrontEnd::quit(int code) {
   if (!onUiThread()) {
-    QMetaObject::invokeMethod(this, [this, code] { quit(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { quit(code); }, Qt::QueuedConnection);
     return;
   }
   if (!loops_.empty()) loops_.back()->exit(code);
@@ -149,7 +150,8 @@ void QtFrontEnd::wake() {
   }
   // Any thread, never blocks: one queued call however many changes come.
   if (wakePending_.exchange(true)) return;
-  QMetaObject::invokeMethod(this, [this] { onWake(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { onWake(); }, Qt::QueuedConnection);
 }
 
 void QtFrontEnd::onWake() {
@@ -345,8 +347,8 @@ void QtFrontEnd::trackPopup(PopupDialog *dialog) {
 
 void QtFrontEnd::cancelPopups(bool uiThreadToo) {
   if (!onUiThread()) {
-    QMetaObject::invokeMethod(this, [this, uiThreadToo] { cancelPopups(uiThreadToo); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, uiThreadToo] { cancelPopups(uiThreadToo); }, Qt::QueuedConnection);
     return;
   }
   // Without a display nothing is closed: the waits were answered, and the
@@ -367,11 +369,9 @@ int QtFrontEnd::printTextFile(const std::string &path, std::string *errorText) {
   return PrintTextFile(path, errorText);
 }
 
-void QtFrontEnd::measureText(const std::string &text, const std::string &font, int *height,
-                             int *width) {
+void QtFrontEnd::measureText(const std::string &text, const std::string &font, int *height, int *width) {
   const QFontMetrics fm(fontFor(font));
-  const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
-                                  toQ(text));
+  const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, toQ(text));
   if (height) *height = std::max(fm.height(), r.height());
   if (width) *width = r.width();
 }

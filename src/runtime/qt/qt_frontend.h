@@ -46,8 +46,7 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   void cancelPopups(bool uiThreadToo) override;
   int printTextFile(const std::string &path, std::string *errorText) override;
   void flushRedraws() override;
-  void measureText(const std::string &text, const std::string &font, int *height,
-                   int *width) override;
+  void measureText(const std::string &text, const std::string &font, int *height, int *width) override;
 
   // The window (or child frame) of a panel, nullptr when not on screen yet.
   PanelWindow *window(int panel) const;
@@ -75,8 +74,8 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   // A redraw that the next dispatch (due within a redraw period) will do,
   // so that it needs no wake-up of its own.
   bool redrawOwed_ = false;
-  QTimer coreTimer_;     // fires when the next timer tick or idle event is due
-  QTimer redrawTimer_;   // pulls the dirty set at most every 40 ms
+  QTimer coreTimer_;    // fires when the next timer tick or idle event is due
+  QTimer redrawTimer_;  // pulls the dirty set at most every 40 ms
   QElapsedTimer sinceRedraw_;
   std::map<int, QPointer<PanelWindow>> windows_;
   std::vector<QEventLoop *> loops_;

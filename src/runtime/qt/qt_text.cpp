@@ -5,9 +5,7 @@
 
 namespace qtfe {
 
-QString toQ(const std::string &s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString toQ(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string fromQ(const QString &s) { return s.toUtf8().toStdString(); }
 

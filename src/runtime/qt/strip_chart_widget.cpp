@@ -8,7 +8,7 @@
 namespace qtfe {
 
 namespace {
-constexpr int kLeftMargin = 58;    // Y labels and the rotated Y name
+constexpr int kLeftMargin = 58;  // Y labels and the rotated Y name
 constexpr int kRightMargin = 14;
 constexpr int kTopMargin = 8;
 constexpr int kBottomMargin = 34;  // X labels and the X name
@@ -17,8 +17,8 @@ constexpr int kBottomMargin = 34;  // X labels and the X name
 // reads 70.0, 79.4, ...), at most three.
 QString yLabel(double v, double step) {
   int decimals = 0;
-  while (decimals < 3 && std::fabs(step * std::pow(10.0, decimals) -
-                                   std::round(step * std::pow(10.0, decimals))) > 1e-6)
+  while (decimals < 3 &&
+         std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
     ++decimals;
   return QString::number(v, 'f', std::min(decimals, 1 + (step < 1 ? 2 : 0)));
 }
@@ -65,8 +65,7 @@ void StripChartWidget::appendPoints(const float *values, int count, long long to
   const size_t keep = static_cast<size_t>(pointsPerScreen_);
   for (auto &trace : traces_) {
     if (trace.values.size() > 2 * keep + 64)
-      trace.values.erase(trace.values.begin(),
-                         trace.values.end() - static_cast<std::ptrdiff_t>(keep));
+      trace.values.erase(trace.values.begin(), trace.values.end() - static_cast<std::ptrdiff_t>(keep));
   }
   update();
 }
@@ -91,13 +90,24 @@ void StripChartWidget::setXLabels(std::vector<std::pair<double, QString>> labels
   update();
 }
 
-void StripChartWidget::setXName(const QString &name) { xName_ = name; update(); }
-void StripChartWidget::setYName(const QString &name) { yName_ = name; update(); }
-void StripChartWidget::setXDivisions(int divisions) { xDivisions_ = std::max(1, divisions); update(); }
-void StripChartWidget::setYDivisions(int divisions) { yDivisions_ = std::max(1, divisions); update(); }
+void StripChartWidget::setXName(const QString &name) {
+  xName_ = name;
+  update();
+}
+void StripChartWidget::setYName(const QString &name) {
+  yName_ = name;
+  update();
+}
+void StripChartWidget::setXDivisions(int divisions) {
+  xDivisions_ = std::max(1, divisions);
+  update();
+}
+void StripChartWidget::setYDivisions(int divisions) {
+  yDivisions_ = std::max(1, divisions);
+  update();
+}
 
-void StripChartWidget::setColors(const QColor &plotBackground, const QColor &grid,
-                                 const QColor &text) {
+void StripChartWidget::setColors(const QColor &plotBackground, const QColor &grid, const QColor &text) {
   plotBg_ = plotBackground;
   grid_ = grid;
   text_ = text;
@@ -175,8 +185,7 @@ void StripChartWidget::drawXLabels(QPainter &p, const QRectF &area, const QFontM
     // Dense label sets (a label every 10 points on a 3601-point screen)
     // would overprint: skip a label that would touch the previous one.
     if (x - w / 2 < lastRight + 4) continue;
-    p.drawText(QRectF(x - w / 2, area.bottom() + 3, w + 1, fm.height()), Qt::AlignCenter,
-               it->second);
+    p.drawText(QRectF(x - w / 2, area.bottom() + 3, w + 1, fm.height()), Qt::AlignCenter, it->second);
     lastRight = x + w / 2;
   }
 }

@@ -51,21 +51,21 @@ class StripChartWidget : public QWidget {
  private:
   QRectF plotArea() const;
   struct Trace {
-    std::vector<float> values;   // the newest points, oldest first
+    std::vector<float> values;  // the newest points, oldest first
     QColor color;
   };
   void drawGrid(QPainter &p, const QRectF &area, const QFontMetrics &fm);
   void drawXLabels(QPainter &p, const QRectF &area, const QFontMetrics &fm);
   void drawTrace(QPainter &p, const QRectF &area, const Trace &trace);
   std::vector<Trace> traces_;
-  long long total_ = 0;          // points plotted since the last clear
+  long long total_ = 0;  // points plotted since the last clear
   int pointsPerScreen_ = 100;
   double yMin_ = 0.0, yMax_ = 100.0;
-  std::vector<std::pair<double, QString>> xLabels_;   // sorted by point number
+  std::vector<std::pair<double, QString>> xLabels_;  // sorted by point number
   QString xName_, yName_;
   int xDivisions_ = 10, yDivisions_ = 5;
   QColor plotBg_ = Qt::black, grid_ = QColor(0x40, 0x40, 0x40), text_ = Qt::black;
-  QPolygonF scratch_;            // reused between paints
+  QPolygonF scratch_;  // reused between paints
 };
 
 }  // namespace qtfe

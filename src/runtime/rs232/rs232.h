@@ -8,19 +8,19 @@
 
 enum {
   RS232_NO_ERROR = 0,
-  RS232_ERR_UNKNOWN_SYSTEM = -1,    // an operating-system error without a code of its own
-  RS232_ERR_INVALID_PORT = -2,      // port number outside 1..RS232_MAX_PORT
+  RS232_ERR_UNKNOWN_SYSTEM = -1,  // an operating-system error without a code of its own
+  RS232_ERR_INVALID_PORT = -2,    // port number outside 1..RS232_MAX_PORT
   RS232_ERR_PORT_NOT_OPEN = -3,
-  RS232_ERR_INVALID_PARAMETER = -4, // baud rate, parity, data or stop bits, queue size
-  RS232_ERR_NO_DEVICE = -5,         // the port's device does not exist
-  RS232_ERR_NOT_A_TERMINAL = -6,    // the device is no serial port
-  RS232_ERR_PORT_IN_USE = -7,       // another program holds the port
-  RS232_ERR_CANNOT_OPEN = -8,       // open refused (permissions, ...)
+  RS232_ERR_INVALID_PARAMETER = -4,  // baud rate, parity, data or stop bits, queue size
+  RS232_ERR_NO_DEVICE = -5,          // the port's device does not exist
+  RS232_ERR_NOT_A_TERMINAL = -6,     // the device is no serial port
+  RS232_ERR_PORT_IN_USE = -7,        // another program holds the port
+  RS232_ERR_CANNOT_OPEN = -8,        // open refused (permissions, ...)
   RS232_ERR_CANNOT_CONFIGURE = -9,
   RS232_ERR_WRITE_FAILED = -10,
   RS232_ERR_READ_FAILED = -11,
-  RS232_ERR_DISCONNECTED = -12,     // the device went away (hang-up)
-  RS232_ERR_CANCELLED = -13,        // the port's waits were cancelled (CancelComWaits)
+  RS232_ERR_DISCONNECTED = -12,  // the device went away (hang-up)
+  RS232_ERR_CANCELLED = -13,     // the port's waits were cancelled (CancelComWaits)
   RS232_ERR_TIMEOUT = -99,
 };
 
@@ -29,8 +29,8 @@ enum {
 
 // parity: 0 none, 1 odd, 2 even; dataBits 5..8; stopBits 1 or 2. deviceName
 // empty (or null) lets the port number select the device (see below).
-int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
-                  int stopBits, int inputQueueSize, int outputQueueSize);
+int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits, int stopBits,
+                  int inputQueueSize, int outputQueueSize);
 int CloseCom(int port);
 // 0: no hardware handshaking; 1: RTS/CTS.
 int SetCTSMode(int port, int mode);

@@ -53,10 +53,10 @@ struct CancelSignal {
 };
 
 struct OpenPort {
-  int fd = -1;                    // -1: the device went away
+  int fd = -1;  // -1: the device went away
   double timeout = RS232_DEFAULT_TIMEOUT;
-  std::string path;               // as opened: ReopenCom opens it again
-  termios settings {};            // as configured: ReopenCom applies them again
+  std::string path;    // as opened: ReopenCom opens it again
+  termios settings{};  // as configured: ReopenCom applies them again
   std::shared_ptr<CancelSignal> cancel = std::make_shared<CancelSignal>();
   ~OpenPort() {
     if (fd >= 0) {
@@ -118,9 +118,8 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 SteadyTime Deadline(double seconds) {
   if (seconds < 0) seconds = 0;
-  return std::chrono::steady_clock::now() +
-         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-             std::chrono::duration<double>(seconds));
+  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(seconds));
 }
 
 // Waits for `events` on the port's device until the deadline: 1 ready, 0
@@ -171,7 +170,9 @@ int OpenDevice(const std::string &path, int *fdOut) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     switch (errno) {
-      case ENOENT: case ENXIO: case ENODEV: return RS232_ERR_NO_DEVICE;
+      case ENOENT:
+      case ENXIO:
+      case ENODEV: return RS232_ERR_NO_DEVICE;
       case EBUSY: return RS232_ERR_PORT_IN_USE;
       default: return RS232_ERR_CANNOT_OPEN;
     }
@@ -192,7 +193,7 @@ int OpenDevice(const std::string &path, int *fdOut) {
 }
 
 int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits, termios *out) {
-  termios tio {};
+  termios tio{};
   if (tcgetattr(fd, &tio) != 0) return RS232_ERR_CANNOT_CONFIGURE;
   cfmakeraw(&tio);
   cfsetispeed(&tio, speed);
@@ -218,8 +219,8 @@ int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits, ter
 
 }  // namespace
 
-int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
-                  int stopBits, int inputQueueSize, int outputQueueSize) {
+int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits, int stopBits,
+                  int inputQueueSize, int outputQueueSize) {
   if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
   speed_t speed = BaudConstant(baudRate);
   if (speed == B0 || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
@@ -257,9 +258,12 @@ int SetCTSMode(int port, int mode) {
   auto state = Lookup(port);
   if (!state) return t_lastError;
   if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
-  termios tio {};
+  termios tio{};
   if (tcgetattr(state->fd, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
-  if (mode) tio.c_cflag |= CRTSCTS; else tio.c_cflag &= ~CRTSCTS;
+  if (mode)
+    tio.c_cflag |= CRTSCTS;
+  else
+    tio.c_cflag &= ~CRTSCTS;
   if (tcsetattr(state->fd, TCSANOW, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
   state->settings = tio;
   return SetError(RS232_NO_ERROR);
@@ -279,8 +283,7 @@ int ReopenCom(int port) {
     state = g_ports[port];
   }
   if (int err = OpenDevice(reopened->path, &reopened->fd)) return SetError(err);
-  if (tcsetattr(reopened->fd, TCSANOW, &reopened->settings) != 0)
-    return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  if (tcsetattr(reopened->fd, TCSANOW, &reopened->settings) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
   tcflush(reopened->fd, TCIOFLUSH);
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);
@@ -297,8 +300,8 @@ int CancelComWaits(int port) {
 
 // A failed queue call: a line that went away, or anything else the system refused.
 static int QueueCallError(int port, const std::shared_ptr<OpenPort> &state) {
-  return SetError(ReleaseIfGone(
-      port, state, errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM));
+  return SetError(
+      ReleaseIfGone(port, state, errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM));
 }
 
 static int Flush(int port, int queue) {
@@ -350,8 +353,7 @@ int ComWrt(int port, const char *buffer, int count) {
       if (w == 1) continue;
       err = w == 0 ? RS232_ERR_TIMEOUT : w;
     } else {
-      err = (r < 0 && (errno == EIO || errno == ENXIO)) ? RS232_ERR_DISCONNECTED
-                                                        : RS232_ERR_WRITE_FAILED;
+      err = (r < 0 && (errno == EIO || errno == ENXIO)) ? RS232_ERR_DISCONNECTED : RS232_ERR_WRITE_FAILED;
     }
     SetError(ReleaseIfGone(port, state, err));
     return written > 0 || err == RS232_ERR_TIMEOUT ? written : err;
@@ -417,7 +419,10 @@ const char *GetRS232ErrorString(int errorCode) {
 int SetComPortDevice(int port, const char *path) {
   if (!ValidPort(port)) return RS232_ERR_INVALID_PORT;
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (path && *path) g_devices[port] = path; else g_devices.erase(port);
+  if (path && *path)
+    g_devices[port] = path;
+  else
+    g_devices.erase(port);
   return 0;
 }
 

@@ -7,8 +7,8 @@ namespace rt {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual double now() = 0;               // seconds
-  virtual void sleep(double seconds) = 0; // a wait of this long on the calling thread
+  virtual double now() = 0;                // seconds
+  virtual void sleep(double seconds) = 0;  // a wait of this long on the calling thread
   // A wait until the clock reads `when`. The target is absolute so that a
   // thread that computed it and then lost the processor does not wait from
   // a later start; `atMost` bounds the real wait of clocks that are not real.

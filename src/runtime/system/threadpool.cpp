@@ -88,10 +88,9 @@ int CmtGetCurrentThreadID() {
   return id;
 }
 
-int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void *data,
-                                     int priority, ThreadFunctionCallbackPtr callback,
-                                     unsigned eventMask, void *callbackData,
-                                     int callbackThreadId, int *functionId) {
+int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void *data, int priority,
+                                     ThreadFunctionCallbackPtr callback, unsigned eventMask,
+                                     void *callbackData, int callbackThreadId, int *functionId) {
   if (!fn || poolHandle != DEFAULT_THREAD_POOL_HANDLE) return -1;
   std::lock_guard<std::mutex> lock(mutex);
   ReapEnded();

@@ -2,8 +2,8 @@
 #pragma once
 
 typedef int (*ThreadFunctionPtr)(void *functionData);
-typedef void (*ThreadFunctionCallbackPtr)(int poolHandle, int functionID, unsigned event,
-                                          int value, void *callbackData);
+typedef void (*ThreadFunctionCallbackPtr)(int poolHandle, int functionID, unsigned event, int value,
+                                          void *callbackData);
 
 enum {
   DEFAULT_THREAD_POOL_HANDLE = -1,
@@ -20,10 +20,9 @@ enum {
 // the thread whose id is callbackThreadId: the user-interface thread's id
 // delivers it through the event loop; any other id runs it on the pool thread.
 // Returns 0 or a negative error; *functionId receives the function's id.
-int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void *data,
-                                     int priority, ThreadFunctionCallbackPtr callback,
-                                     unsigned eventMask, void *callbackData,
-                                     int callbackThreadId, int *functionId);
+int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void *data, int priority,
+                                     ThreadFunctionCallbackPtr callback, unsigned eventMask,
+                                     void *callbackData, int callbackThreadId, int *functionId);
 // Ends the calling pool function at once with the given value. Unwinds the
 // function's frames (destructors run, locks held by guards are released).
 [[noreturn]] void CmtExitThreadPoolThread(int value);
@@ -37,4 +36,4 @@ int CmtActiveThreadPoolFunctions();
 namespace rt {
 // Set by the panel model: delivers fn on the user-interface thread.
 void SetUiThreadPoster(void (*post)(void (*fn)(void *), void *data), int uiThreadId);
-}
+}  // namespace rt

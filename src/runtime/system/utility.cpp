@@ -36,8 +36,8 @@ int SyncWait(double beginTime, double interval) {
   return 0;
 }
 
-int FindPattern(const char *buffer, int start, int numBytes, const char *pattern,
-                int caseSensitive, int startFromRight) {
+int FindPattern(const char *buffer, int start, int numBytes, const char *pattern, int caseSensitive,
+                int startFromRight) {
   if (!buffer || !pattern || start < 0) return -1;
   if (numBytes < 0) numBytes = static_cast<int>(std::strlen(buffer + start));
   const int patternLength = static_cast<int>(std::strlen(pattern));

@@ -16,10 +16,10 @@ int SyncWait(double beginTime, double interval);
 // Index of pattern in buffer[start .. start+numBytes) or -1. The buffer may
 // hold any byte values (no terminator is looked for); numBytes -1 means
 // strlen(buffer + start). caseSensitive 0 compares letters without case.
-int FindPattern(const char *buffer, int start, int numBytes, const char *pattern,
-                int caseSensitive, int startFromRight);
+int FindPattern(const char *buffer, int start, int numBytes, const char *pattern, int caseSensitive,
+                int startFromRight);
 
-int InitCVIRTE(void *hInstance, char **argv, void *reserved);   // 1 on success, 0 on failure
+int InitCVIRTE(void *hInstance, char **argv, void *reserved);  // 1 on success, 0 on failure
 int CloseCVIRTE();
 
 // The desktop's bell (the front end rings it; headless counts it).

@@ -36,8 +36,7 @@ int SetAnimationAttribute(DriverFields &c, int attribute, double value) {
       c.frameInterval = value;
       return 0;
     case ATTR_ANIMATE_PLAY_MODE:
-      if (value != static_cast<double>(ANIMATE_PLAY_LOOP) &&
-          value != static_cast<double>(ANIMATE_PLAY_ONCE))
+      if (value != static_cast<double>(ANIMATE_PLAY_LOOP) && value != static_cast<double>(ANIMATE_PLAY_ONCE))
         return UIE_INVALID_TYPE;
       c.playOnce = value == static_cast<double>(ANIMATE_PLAY_ONCE);
       return 0;
@@ -51,8 +50,7 @@ int SetAnimationAttribute(DriverFields &c, int attribute, double value) {
         c.animationRunning = false;
       }
       return 0;
-    default:
-      return UIE_INVALID_ATTRIBUTE;
+    default: return UIE_INVALID_ATTRIBUTE;
   }
 }
 

@@ -8,7 +8,7 @@
 
 struct ComPortChoice {
   int port = 0;
-  std::string label;   // "COM5  FT232R USB UART (ttyUSB0)"
+  std::string label;  // "COM5  FT232R USB UART (ttyUSB0)"
 };
 
 // Looks for serial adapters, gives each new one a COM number, stores the

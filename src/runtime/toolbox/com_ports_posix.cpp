@@ -27,9 +27,9 @@ struct Override {
 // Guards everything below. Serial-layer calls made under it never call back.
 std::mutex portsMutex;
 PortTable table = PortTableFromEntries({});
-std::vector<SerialAdapter> adapters;       // found by the last refresh
-std::map<int, Override> overrides;         // given for this run
-std::map<int, std::string> handedOut;      // what we told the serial layer
+std::vector<SerialAdapter> adapters;   // found by the last refresh
+std::map<int, Override> overrides;     // given for this run
+std::map<int, std::string> handedOut;  // what we told the serial layer
 
 std::string Text(const char *s) { return s ? s : ""; }
 

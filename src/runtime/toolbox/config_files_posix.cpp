@@ -23,8 +23,8 @@ std::string HomeFolder() {
   struct passwd pw {};
   struct passwd *found = nullptr;
   std::vector<char> buffer(16384);
-  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && found->pw_dir[0] == '/')
+  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
     return found->pw_dir;
   return "";
 }
@@ -117,9 +117,12 @@ int ReadWholeFile(const std::string &path, size_t maxSize, std::string *content)
   if (fd < 0) return errno;
   struct stat st {};
   int err = 0;
-  if (fstat(fd, &st) != 0) err = errno;
-  else if (S_ISDIR(st.st_mode)) err = EISDIR;
-  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  if (fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;
   std::string out;
   char chunk[8192];
   while (err == 0) {
@@ -127,8 +130,10 @@ int ReadWholeFile(const std::string &path, size_t maxSize, std::string *content)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) err = errno;
     if (n <= 0) break;
-    if (out.size() + static_cast<size_t>(n) > maxSize) err = EFBIG;
-    else out.append(chunk, static_cast<size_t>(n));
+    if (out.size() + static_cast<size_t>(n) > maxSize)
+      err = EFBIG;
+    else
+      out.append(chunk, static_cast<size_t>(n));
   }
   close(fd);
   if (err == 0) *content = std::move(out);
@@ -159,8 +164,7 @@ int ResolveLinkTarget(const std::string &path, std::string *target) {
   return ELOOP;
 }
 
-int ReplaceFileContent(const std::string &path, std::string_view content, mode_t mode,
-                       bool alwaysMode) {
+int ReplaceFileContent(const std::string &path, std::string_view content, mode_t mode, bool alwaysMode) {
   std::string target;
   if (int err = ResolveLinkTarget(path, &target)) return err;
   struct stat old {};

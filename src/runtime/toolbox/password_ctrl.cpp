@@ -56,9 +56,12 @@ int PasswordCtrl_GetAttribute(int panel, int control, int attribute, int *value)
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string *value) {
   if (!value) return UIE_INVALID_TYPE;
   return EditPassword(panel, control, DriverAccess::Read, [&](DriverFields &c) {
-    if (attribute == ATTR_PASSWORD_VALUE) *value = c.text;
-    else if (attribute == ATTR_PASSWORD_MASK_CHARACTER) *value = c.mask;
-    else return static_cast<int>(UIE_INVALID_TYPE);
+    if (attribute == ATTR_PASSWORD_VALUE)
+      *value = c.text;
+    else if (attribute == ATTR_PASSWORD_MASK_CHARACTER)
+      *value = c.mask;
+    else
+      return static_cast<int>(UIE_INVALID_TYPE);
     return 0;
   });
 }

@@ -17,8 +17,8 @@
 #define SERIAL_BY_ID_FOLDER "/dev/serial/by-id"
 
 struct SerialAdapter {
-  std::string node;         // /dev/ttyUSB0
-  std::string stablePath;   // /dev/serial/by-id/usb-..., or node when it has none
+  std::string node;        // /dev/ttyUSB0
+  std::string stablePath;  // /dev/serial/by-id/usb-..., or node when it has none
   std::string vendor, model, serial;
 };
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kMaxPort = 255;          // the serial layer's highest port number
-constexpr int kBuiltInPorts = 4;       // COM1..COM4 are /dev/ttyS0..3 by default
+constexpr int kMaxPort = 255;     // the serial layer's highest port number
+constexpr int kBuiltInPorts = 4;  // COM1..COM4 are /dev/ttyS0..3 by default
 
 // The path a link leads to, or "" when it leads nowhere.
 std::string RealPath(const std::string &path) {
@@ -64,8 +64,8 @@ PortTable PortTableFromEntries(const std::vector<std::pair<std::string, std::str
   for (const auto &[name, value] : entries) {
     int port = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), port);
-    if (error != std::errc() || end != name.data() + name.size() || name[0] == '+' ||
-        port < 1 || port > kMaxPort)
+    if (error != std::errc() || end != name.data() + name.size() || name[0] == '+' || port < 1 ||
+        port > kMaxPort)
       continue;
     if (value.empty() || value[0] != '/') continue;
     table[port] = value;

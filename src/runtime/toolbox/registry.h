@@ -25,13 +25,13 @@ using RegRootKey = std::uintptr_t;
 // Failure codes. A system error is its errno, negated (-EACCES for a refused
 // write); the store's own codes lie far below every errno.
 enum {
-  REG_ERR_KEY_NOT_FOUND = -10001,    // no such key, or it holds no value
-  REG_ERR_VALUE_NOT_FOUND = -10002,  // the key has no value of that name
-  REG_ERR_WRONG_TYPE = -10003,       // the value is not a 32-bit number
-  REG_ERR_DUPLICATE_VALUE = -10004,  // the value is given more than once
-  REG_ERR_UNKNOWN_KEY = -10005,      // a key this platform does not keep
-  REG_ERR_INVALID_NAME = -10006,     // a value name the store cannot hold
-  REG_ERR_NO_CONFIG_FOLDER = -10007, // neither XDG_CONFIG_HOME nor a home folder is known
+  REG_ERR_KEY_NOT_FOUND = -10001,     // no such key, or it holds no value
+  REG_ERR_VALUE_NOT_FOUND = -10002,   // the key has no value of that name
+  REG_ERR_WRONG_TYPE = -10003,        // the value is not a 32-bit number
+  REG_ERR_DUPLICATE_VALUE = -10004,   // the value is given more than once
+  REG_ERR_UNKNOWN_KEY = -10005,       // a key this platform does not keep
+  REG_ERR_INVALID_NAME = -10006,      // a value name the store cannot hold
+  REG_ERR_NO_CONFIG_FOLDER = -10007,  // neither XDG_CONFIG_HOME nor a home folder is known
 };
 
 // Opens the key for reading and tells how many sub-keys and values it holds
@@ -42,13 +42,11 @@ int RegQueryInfoOnKey(RegRootKey rootKey, const char *subkey, unsigned int *subk
 // Reads one 32-bit value. A value of another type (a text that is not a
 // whole decimal number 0..4294967295) is a failure; on every failure *value
 // stays as it was.
-int RegReadULong(RegRootKey rootKey, const char *subkey, const char *valueName,
-                 unsigned int *value);
+int RegReadULong(RegRootKey rootKey, const char *subkey, const char *valueName, unsigned int *value);
 
 // Writes one 32-bit value, creating the key (and the store) when missing.
 // The store is replaced in one step: a failure leaves it as it was.
-int RegWriteULong(RegRootKey rootKey, const char *subkey, const char *valueName,
-                  unsigned int value);
+int RegWriteULong(RegRootKey rootKey, const char *subkey, const char *valueName, unsigned int value);
 
 // A text for a failure code of the toolbox, without a final full stop
 // ("Permission denied"). The text stays valid until the next call on the

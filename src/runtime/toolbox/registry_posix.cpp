@@ -79,8 +79,7 @@ int RegQueryInfoOnKey(RegRootKey rootKey, const char *subkey, unsigned int *subk
   return 0;
 }
 
-int RegReadULong(RegRootKey rootKey, const char *subkey, const char *valueName,
-                 unsigned int *value) {
+int RegReadULong(RegRootKey rootKey, const char *subkey, const char *valueName, unsigned int *value) {
   if (!value) return REG_ERR_INVALID_NAME;
   std::vector<SettingsText::Entry> found;
   if (int err = FindValue(rootKey, subkey, valueName, &found)) return err;
@@ -92,8 +91,7 @@ int RegReadULong(RegRootKey rootKey, const char *subkey, const char *valueName,
   return 0;
 }
 
-int RegWriteULong(RegRootKey rootKey, const char *subkey, const char *valueName,
-                  unsigned int value) {
+int RegWriteULong(RegRootKey rootKey, const char *subkey, const char *valueName, unsigned int value) {
   const char *group = GroupOf(rootKey, subkey);
   if (!group) return REG_ERR_UNKNOWN_KEY;
   if (!valueName) return REG_ERR_INVALID_NAME;

@@ -40,9 +40,9 @@ bool SameName(std::string_view a, std::string_view b) {
 // reports belongs to exactly one of our lines.
 struct LineFeed {
   const std::vector<std::string> *lines;
-  size_t next = 0;       // line to hand out
-  size_t offset = 0;     // how much of it is handed out already
-  size_t current = 0;    // line the parser works on
+  size_t next = 0;     // line to hand out
+  size_t offset = 0;   // how much of it is handed out already
+  size_t current = 0;  // line the parser works on
 };
 
 char *FeedLine(char *out, int size, void *stream) {
@@ -170,8 +170,7 @@ void InsertAfter(std::vector<std::string> *lines, size_t index, const std::strin
   lines->insert(lines->begin() + static_cast<long>(index) + 1, entry);
 }
 
-bool HasEntry(const SettingsText &t, std::string_view group, std::string_view name,
-              std::string_view value) {
+bool HasEntry(const SettingsText &t, std::string_view group, std::string_view name, std::string_view value) {
   for (const auto &e : t.Entries(group))
     if (SameName(e.name, name) && e.value == value) return true;
   return false;
@@ -232,8 +231,7 @@ bool SettingsText::Writable(std::string_view value) {
 
 bool SettingsText::Set(std::string_view group, std::string_view name, std::string_view value) {
   if (!WritableName(name) || !Writable(value) || group.empty() ||
-      group.find_first_of("]\r\n") != std::string_view::npos ||
-      group.find('\0') != std::string_view::npos)
+      group.find_first_of("]\r\n") != std::string_view::npos || group.find('\0') != std::string_view::npos)
     return false;
   std::vector<std::string> lines = lines_;
   std::vector<size_t> same;

@@ -13,14 +13,14 @@ enum {
   ATTR_ANIMATE_RUNNING,                // int: 1 plays (from the first frame), 0 stops
   ATTR_ANIMATE_CURRENT_FRAME,          // int, read only: frame shown now
 
-  ATTR_PASSWORD_MAX_LENGTH = 5100,     // int: characters, -1 no limit
-  ATTR_PASSWORD_VALUE,                 // text: what was typed (never masked)
-  ATTR_PASSWORD_MASK_CHARACTER,        // text: one character drawn per typed one ("*")
+  ATTR_PASSWORD_MAX_LENGTH = 5100,  // int: characters, -1 no limit
+  ATTR_PASSWORD_VALUE,              // text: what was typed (never masked)
+  ATTR_PASSWORD_MASK_CHARACTER,     // text: one character drawn per typed one ("*")
 };
 
 enum {
-  ANIMATE_PLAY_LOOP = 0,   // starts again after the last frame
-  ANIMATE_PLAY_ONCE = 1,   // plays through once and stops on the last frame
+  ANIMATE_PLAY_LOOP = 0,  // starts again after the last frame
+  ANIMATE_PLAY_ONCE = 1,  // plays through once and stops on the last frame
 };
 
 // Turns a picture ring into an animation that plays its frames (looping, a
