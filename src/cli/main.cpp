@@ -3,11 +3,10 @@
 // none, the program in Qt windows.
 #include <cstdio>
 
-#include "app/lifecycle.h"
 #include "app/program_options.h"
+#include "cli/desktop.h"
 #include "cli/modes.h"
 #include "commands/debug_password.h"
-#include "runtime/qt/qt_entry.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ int main(int argc, char **argv) {
   const int status = ParseProgramOptions(argc, argv, stdout, stderr);
   if (status >= 0) return status;
   switch (programOptions.mode) {
-    case MODE_DESKTOP: return qtfe::RunQtFrontEnd(argc, argv, ProgramMain);
+    case MODE_DESKTOP: return RunDesktop(argc, argv);
     case MODE_SET_DEBUG_PASSWORD: return SetDebugPassword();
     default: return RunCommandLineMode(programOptions);
   }
