@@ -22,7 +22,7 @@ FLOORS = [
     ("resources", "runtime/system", "runtime/rs232"),
     ("runtime/panels",),
     ("runtime/toolbox",),
-    ("runtime/headless", "runtime/qt"),
+    ("runtime/headless", "runtime/qt", "runtime/console"),
     ("sim",),
     ("state",),
     ("history",),
@@ -34,6 +34,7 @@ FLOORS = [
     ("settings",),
     ("commands",),
     ("app",),
+    ("cli",),
 ]
 
 # Where a quoted include is looked for, as the build's include paths give it.

@@ -86,22 +86,7 @@ int ProgramMain(int argc, char **argv) {
   if (c.statusPanel < 0) c.statusPanel = 0;
   c.introPanel = LoadPanel(0, "launchexe.uir", INTROPANEL);
   if (c.introPanel < 0) c.introPanel = 0;
-  c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
-
-  TakeDefaultSettings(c.settingsPanel);
-  if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
-  c.settingsPanel = 0;
-
-  LoadRegistrySettings();
-  // Serial adapters get their COM numbers before any port opens.
-  RefreshComPorts();
-
-  if (programOptions.simulate) {
-    programOptions.simulatorPath = StartBuiltInSimulator();
-    // For this run only: the table keeps what the port really is.
-    if (!programOptions.simulatorPath.empty())
-      SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(), "Simulated controller");
-  }
+  LoadProgramSettings();
 
   // The main callback is there from the start, without idle events until the
   // banner exists: the end of the session (EVENT_END_TASK) may come during
@@ -122,6 +107,29 @@ int ProgramMain(int argc, char **argv) {
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();
   return 0;
+}
+
+void LoadProgramSettings() {
+  AppContext &c = appContext;
+  c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
+
+  TakeDefaultSettings(c.settingsPanel);
+  if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
+  c.settingsPanel = 0;
+
+  LoadRegistrySettings();
+  // A port named on the command line is for this run (never stored: only
+  // the command-line modes take one, and they save no settings).
+  if (programOptions.comPort != 0) c.settings.comPort = static_cast<uint8_t>(programOptions.comPort);
+  // Serial adapters get their COM numbers before any port opens.
+  RefreshComPorts();
+
+  if (programOptions.simulate) {
+    programOptions.simulatorPath = StartBuiltInSimulator();
+    // For this run only: the table keeps what the port really is.
+    if (!programOptions.simulatorPath.empty())
+      SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(), "Simulated controller");
+  }
 }
 
 void SetupMainPanel() {
