@@ -127,20 +127,12 @@ TEST(Registry, ASubkeyIsAGroupOfItsOwnWithTextValuesAndNeverJoinsItsParentsCount
             std::string::npos)
       << config.ReadSettings();
 
-  struct Refused {
-    const char *value;
-    int result;
-  };
-  const Refused refused[] = {
-      {"two\nlines", REG_ERR_VALUE_NOT_STORABLE},
-      {" leading blank", REG_ERR_VALUE_NOT_STORABLE},
-      {"a ;comment", REG_ERR_VALUE_NOT_STORABLE},
-      {nullptr, REG_ERR_VALUE_NOT_STORABLE},
-  };
+  // Texts that would not read back as they were written are refused whole.
   const std::string before = config.ReadSettings();
-  for (const Refused &r : refused) {
-    SCOPED_TRACE(r.value ? r.value : "(null)");
-    EXPECT_EQ(RegWriteString(HKEY_LOCAL_MACHINE, sub.c_str(), "Folder", r.value), r.result);
+  for (const char *refused :
+       {"two\nlines", " leading blank", "a ;comment", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(refused ? refused : "(null)");
+    EXPECT_EQ(RegWriteString(HKEY_LOCAL_MACHINE, sub.c_str(), "Folder", refused), REG_ERR_VALUE_NOT_STORABLE);
   }
   EXPECT_EQ(config.ReadSettings(), before);
   read = "untouched";
