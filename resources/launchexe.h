@@ -39,7 +39,7 @@
 #define MSPPANEL_SOUND                23
 #define MSPPANEL_AUTOSCALE            24  // callback AutoScaleCheck
 #define MSPPANEL_SHOWHISTORY          25
-#define MSPPANEL_RECORD               26  // switch: each monitoring run recorded to a file
+#define MSPPANEL_RECORD               26  // check box: each monitoring run recorded to a file
 #define MSPPANEL_RECORD_FOLDER        27  // where recordings go (chosen with Browse)
 #define MSPPANEL_RECORD_BROWSE        28  // callback RecordFolderBrowse
 
