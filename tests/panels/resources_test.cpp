@@ -18,43 +18,19 @@ namespace {
 int DummyCtrl(int, int, int, void *, int, int) { return 0; }
 void DummyMenu(int, int, void *, int) {}
 
-const char *const kCtrlCallbacks[] = {"OkAbout",
-                                      "Op430OkCB",
-                                      "Op430Cancel",
-                                      "BrowseCB",
-                                      "ClrBrowseCB",
-                                      "AdcComSelect",
-                                      "LedPro12CB",
-                                      "MSP430OkCB",
-                                      "MSP430Cancel",
-                                      "CentralHelp",
-                                      "ChartLowerVal",
-                                      "ChartUpperVal",
-                                      "AutoScaleCheck",
-                                      "AppTimer",
-                                      "Presets",
-                                      "ChangeKnob",
-                                      "UpArrowFineTune",
-                                      "DnArrowFineTune",
-                                      "GoCB",
-                                      "SettingsCB",
-                                      "VersionCB",
-                                      "QuitCB",
-                                      "PassOkCB",
-                                      "PassCancelCB",
-                                      "MsgBoxEvents",
-                                      "StatusCenterTimer",
-                                      "EraseHistory",
-                                      "FindInHistory",
-                                      "PrintHistory",
-                                      "HideHistory",
-                                      "ShowCommTrace",
-                                      "ChangeSvEntry",
-                                      "ChartPauseCB",
-                                      "RecordFolderBrowse"};
-const char *const kMenuCallbacks[] = {"MenuQuit",        "MenuMsp430",        "MenuOp430",
-                                      "MenuViewHistory", "MenuEnableDebug",   "DisplayHelpTopics",
-                                      "MenuAbout",       "MenuSaveChartImage"};
+// clang-format off
+const char *const kCtrlCallbacks[] = {
+    "OkAbout",           "Op430OkCB",       "Op430Cancel",     "BrowseCB",     "ClrBrowseCB",
+    "AdcComSelect",      "LedPro12CB",      "MSP430OkCB",      "MSP430Cancel", "CentralHelp",
+    "ChartLowerVal",     "ChartUpperVal",   "AutoScaleCheck",  "AppTimer",     "Presets",
+    "ChangeKnob",        "UpArrowFineTune", "DnArrowFineTune", "GoCB",         "SettingsCB",
+    "VersionCB",         "QuitCB",          "PassOkCB",        "PassCancelCB", "MsgBoxEvents",
+    "StatusCenterTimer", "EraseHistory",    "FindInHistory",   "PrintHistory", "HideHistory",
+    "ShowCommTrace",     "ChangeSvEntry",   "ChartPauseCB",    "RecordFolderBrowse"};
+const char *const kMenuCallbacks[] = {
+    "MenuQuit",          "MenuMsp430",      "MenuOp430",       "MenuViewHistory",
+    "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage"};
+// clang-format on
 
 void RegisterProgramCallbackNames(const std::string &except = "") {
   for (const char *n : kCtrlCallbacks)
