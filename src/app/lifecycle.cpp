@@ -36,7 +36,7 @@ int shutdownStep = 0;
 
 void TakeDefaultSettings(int panel) {
   AppSettings &s = appContext.settings;
-  unsigned char comPort = 0, celsius = 0;
+  unsigned char comPort = 0, celsius = 0, record = 0;
   unsigned short timeBase = 0;
   int sound = 0, oneDecimal = 0, autoScale = 0, showHistory = 0;
   // A failed read leaves the local at 0: the setting keeps its zero value.
@@ -47,7 +47,9 @@ void TakeDefaultSettings(int panel) {
   GetCtrlVal(panel, MSPPANEL_TIMEBASE, &timeBase);
   GetCtrlVal(panel, MSPPANEL_AUTOSCALE, &autoScale);
   GetCtrlVal(panel, MSPPANEL_SHOWHISTORY, &showHistory);
+  GetCtrlVal(panel, MSPPANEL_RECORD, &record);
   s.comPort = comPort;
+  s.logToFile = record;
   s.soundEnabled = sound;
   s.celsius = celsius;
   s.oneDecimal = oneDecimal;
