@@ -61,6 +61,11 @@ class Console : public ui::FrontEnd {
     if (errorText) *errorText = "Printing needs the desktop.";
     return UIE_PRINT_NO_PRINTER;
   }
+  int saveControlImage(int, int, const std::string &, std::string *errorText) override {
+    // Nothing is drawn on a console, so there is no picture to give.
+    if (errorText) *errorText = GetUILErrorString(UIE_NO_PICTURES);
+    return UIE_NO_PICTURES;
+  }
   void flushRedraws() override {
     // Nothing is drawn; taking the dirty set keeps it from growing.
     ui::TakeDirty();
