@@ -8,6 +8,9 @@
 //
 //   ChildProgram p({"--read", "--port", "1=" + sim_.path()}, dir.Path());
 //   ChildResult r = p.Finish();          // status, stdout, stderr
+//
+// `program` names another copy of the executable (one moved away from the
+// files beside it).
 #pragma once
 
 #include <fcntl.h>
@@ -32,10 +35,10 @@ struct ChildResult {
 
 class ChildProgram {
  public:
-  ChildProgram(const std::vector<std::string> &args, const std::filesystem::path &workDir) {
+  ChildProgram(const std::vector<std::string> &args, const std::filesystem::path &workDir,
+               const std::string &program = std::string(TR_RUNTIME_DIR) + "/tr5120-programmer") {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
-    const std::string program = std::string(TR_RUNTIME_DIR) + "/tr5120-programmer";
     const std::string noPlugins = (workDir / "no-qt-plugins").string();
     std::filesystem::create_directories(noPlugins);
     std::vector<std::string> argv{program};
@@ -101,8 +104,9 @@ class ChildProgram {
   }
 
   // The whole run at once.
-  static ChildResult Run(const std::vector<std::string> &args, const std::filesystem::path &workDir) {
-    ChildProgram p(args, workDir);
+  static ChildResult Run(const std::vector<std::string> &args, const std::filesystem::path &workDir,
+                         const std::string &program = std::string(TR_RUNTIME_DIR) + "/tr5120-programmer") {
+    ChildProgram p(args, workDir, program);
     return p.Finish();
   }
 

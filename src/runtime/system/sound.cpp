@@ -1,11 +1,12 @@
 #include "runtime/system/sound.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
+
+#include "runtime/system/shared_library.h"
 
 #ifdef TR_HAVE_CANBERRA
 #include <canberra.h>
@@ -26,19 +27,57 @@ std::string ResolveSoundPath(const char *path) {
   if (!path) return "";
   std::string name = path;
   if (name.empty() || name[0] == '/' || IsReadableFile(name)) return name;
-  char exe[4096];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return name;
-  exe[n] = 0;
-  std::string dir(exe);
-  dir.erase(dir.find_last_of('/') + 1);
-  return IsReadableFile(dir + name) ? dir + name : name;
+  const std::string dir = ExecutableDir();
+  if (dir.empty()) return name;
+  const std::string beside = dir + "/" + name;
+  return IsReadableFile(beside) ? beside : name;
 }
 
 #ifdef TR_HAVE_CANBERRA
+// libcanberra is opened on the first sound, not linked: a run that plays
+// none (the command-line modes) never loads it and the sound back ends it
+// brings, and a machine without it is silent rather than unable to start.
+// Its header still gives the calls' types.
+const char kCanberraLibrary[] = "libcanberra.so.0";
+
+struct Canberra {
+  decltype(&ca_context_create) contextCreate;
+  decltype(&ca_context_play_full) playFull;
+  decltype(&ca_context_playing) playing;
+  decltype(&ca_context_cancel) cancel;
+  decltype(&ca_proplist_create) proplistCreate;
+  decltype(&ca_proplist_sets) proplistSets;
+  decltype(&ca_proplist_destroy) proplistDestroy;
+};
+
+template <typename F>
+bool Bind(void *library, const char *name, F *f) {
+  *f = reinterpret_cast<F>(SharedLibrarySymbol(library, name, nullptr));
+  return *f != nullptr;
+}
+
+// The library's calls, or nullptr when it is missing or lacks one. Set once,
+// under `mutex`; read-only afterwards (the play-finished callback reads it on
+// the library's own thread).
+Canberra *LoadCanberra() {
+  static Canberra calls;
+  void *lib = OpenSharedLibrary(kCanberraLibrary, nullptr);
+  if (!lib) return nullptr;
+  const bool all = Bind(lib, "ca_context_create", &calls.contextCreate) &&
+                   Bind(lib, "ca_context_play_full", &calls.playFull) &&
+                   Bind(lib, "ca_context_playing", &calls.playing) &&
+                   Bind(lib, "ca_context_cancel", &calls.cancel) &&
+                   Bind(lib, "ca_proplist_create", &calls.proplistCreate) &&
+                   Bind(lib, "ca_proplist_sets", &calls.proplistSets) &&
+                   Bind(lib, "ca_proplist_destroy", &calls.proplistDestroy);
+  return all ? &calls : nullptr;
+}
+
 // One context for the process, created on first use. Every failure of the
-// sound service leaves the program silent; nothing here waits for it.
+// sound service (or of the library) leaves the program silent; nothing here
+// waits for it.
 std::mutex mutex;
+const Canberra *ca = nullptr;
 ca_context *context = nullptr;
 bool contextFailed = false;
 const uint32_t kSoundId = 1;
@@ -47,7 +86,8 @@ std::string loopPath;
 
 ca_context *Context() {
   if (!context && !contextFailed) {
-    if (ca_context_create(&context) != CA_SUCCESS) {
+    ca = LoadCanberra();
+    if (!ca || ca->contextCreate(&context) != CA_SUCCESS) {
       context = nullptr;
       contextFailed = true;
     }
@@ -57,20 +97,22 @@ ca_context *Context() {
 
 void PlayFinished(ca_context *c, uint32_t id, int errorCode, void *);
 
-int Start(ca_context *c, const std::string &path) {
+// Plays what one property names: a file (CA_PROP_MEDIA_FILENAME) or one of
+// the desktop's event sounds (CA_PROP_EVENT_ID).
+int Start(ca_context *c, const char *property, const std::string &value) {
   ca_proplist *props = nullptr;
-  if (ca_proplist_create(&props) != CA_SUCCESS) return 0;
-  ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, path.c_str());
-  ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
-  int r = ca_context_play_full(c, kSoundId, props, PlayFinished, nullptr);
-  ca_proplist_destroy(props);
+  if (ca->proplistCreate(&props) != CA_SUCCESS) return 0;
+  ca->proplistSets(props, property, value.c_str());
+  ca->proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
+  int r = ca->playFull(c, kSoundId, props, PlayFinished, nullptr);
+  ca->proplistDestroy(props);
   return r == CA_SUCCESS ? 1 : 0;
 }
 
 // Looping play restarts the sound each time it ends, until StopSoundFile.
 void PlayFinished(ca_context *c, uint32_t, int errorCode, void *) {
   if (errorCode != CA_SUCCESS || !looping.load()) return;
-  Start(c, loopPath);
+  Start(c, CA_PROP_MEDIA_FILENAME, loopPath);
 }
 #endif
 
@@ -84,19 +126,19 @@ int PlaySoundFile(const char *path, unsigned flags) {
   if (!c) return 0;
   if (flags & SND_NOSTOP) {
     int playing = 0;
-    if (ca_context_playing(c, kSoundId, &playing) == CA_SUCCESS && playing) return 0;
+    if (ca->playing(c, kSoundId, &playing) == CA_SUCCESS && playing) return 0;
   }
   looping = false;
-  ca_context_cancel(c, kSoundId);
+  ca->cancel(c, kSoundId);
   const std::string file = ResolveSoundPath(path);
   if (!IsReadableFile(file)) {
     // Without SND_NODEFAULT a missing file rings the desktop's event sound.
-    if (!(flags & SND_NODEFAULT)) ca_context_play(c, kSoundId, CA_PROP_EVENT_ID, "bell", nullptr);
+    if (!(flags & SND_NODEFAULT)) Start(c, CA_PROP_EVENT_ID, "bell");
     return 0;
   }
   loopPath = file;
   looping = (flags & SND_LOOP) != 0;
-  return Start(c, loopPath);
+  return Start(c, CA_PROP_MEDIA_FILENAME, loopPath);
 #else
   (void)flags;
   (void)path;
@@ -108,7 +150,7 @@ void StopSoundFile() {
 #ifdef TR_HAVE_CANBERRA
   std::lock_guard<std::mutex> lock(mutex);
   looping = false;
-  if (context) ca_context_cancel(context, kSoundId);
+  if (context) ca->cancel(context, kSoundId);
 #endif
 }
 
