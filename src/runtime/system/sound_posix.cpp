@@ -1,7 +1,5 @@
+// Sound over libcanberra, the desktop's sound service on Linux.
 #include "runtime/system/sound.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -11,29 +9,10 @@
 #include <canberra.h>
 #endif
 
+#include "runtime/system/platform.h"
+#include "runtime/system/sound_files.h"
+
 namespace {
-
-std::atomic<int> playRequests{0};
-
-bool IsReadableFile(const std::string &path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Sound files ship beside the executable; a relative name not found in the
-// current folder is looked for there.
-std::string ResolveSoundPath(const char *path) {
-  if (!path) return "";
-  std::string name = path;
-  if (name.empty() || name[0] == '/' || IsReadableFile(name)) return name;
-  char exe[4096];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return name;
-  exe[n] = 0;
-  std::string dir(exe);
-  dir.erase(dir.find_last_of('/') + 1);
-  return IsReadableFile(dir + name) ? dir + name : name;
-}
 
 #ifdef TR_HAVE_CANBERRA
 // One context for the process, created on first use. Every failure of the
@@ -77,7 +56,7 @@ void PlayFinished(ca_context *c, uint32_t, int errorCode, void *) {
 }  // namespace
 
 int PlaySoundFile(const char *path, unsigned flags) {
-  playRequests.fetch_add(1);
+  rt::CountPlayRequest();
 #ifdef TR_HAVE_CANBERRA
   std::lock_guard<std::mutex> lock(mutex);
   ca_context *c = Context();
@@ -88,8 +67,8 @@ int PlaySoundFile(const char *path, unsigned flags) {
   }
   looping = false;
   ca_context_cancel(c, kSoundId);
-  const std::string file = ResolveSoundPath(path);
-  if (!IsReadableFile(file)) {
+  const std::string file = rt::ResolveSoundPath(path);
+  if (!rt::IsRegularFile(file)) {
     // Without SND_NODEFAULT a missing file rings the desktop's event sound.
     if (!(flags & SND_NODEFAULT)) ca_context_play(c, kSoundId, CA_PROP_EVENT_ID, "bell", nullptr);
     return 0;
@@ -111,5 +90,3 @@ void StopSoundFile() {
   if (context) ca_context_cancel(context, kSoundId);
 #endif
 }
-
-int SoundPlayRequests() { return playRequests.load(); }
