@@ -4,7 +4,13 @@
 //   registry_posix.cpp  the key is the group [Settings] of the user's
 //                       settings.conf (config_files.h tells where it lies),
 //                       the values its entries, as decimal numbers;
-//   registry_win32.cpp  (later) the real registry, REG_DWORD values.
+//   registry_win32.cpp  the real registry, REG_DWORD values. A standard user
+//                       may write HKEY_CURRENT_USER only; a read of a key
+//                       that HKEY_CURRENT_USER does not have yet is answered
+//                       from HKEY_LOCAL_MACHINE's key, so the settings of an
+//                       installation carry over to the user's first start.
+//                       Other groups live under sub-keys of the key, which
+//                       its value count does not see.
 // Results are 0 on success and a negative code on failure; GetGeneralErrorString
 // turns a code into a text.
 #pragma once
@@ -23,7 +29,8 @@ using RegRootKey = std::uintptr_t;
 #endif
 
 // Failure codes. A system error is its errno, negated (-EACCES for a refused
-// write); the store's own codes lie far below every errno.
+// write; Windows errors are turned into the nearest errno); the store's own
+// codes lie far below every errno.
 enum {
   REG_ERR_KEY_NOT_FOUND = -10001,     // no such key, or it holds no value
   REG_ERR_VALUE_NOT_FOUND = -10002,   // the key has no value of that name
