@@ -101,6 +101,10 @@ int ProgramMain(int argc, char **argv) {
     // For this run only: the table keeps what the port really is.
     if (!programOptions.simulatorPath.empty())
       SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(), "Simulated controller");
+    else
+      std::fprintf(stderr,
+                   "tr5120-programmer: the simulated controller could not be started (it needs a "
+                   "pseudo-terminal); the COM port of the settings is used\n");
   }
 
   // The main callback is there from the start, without idle events until the

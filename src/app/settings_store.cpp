@@ -9,6 +9,11 @@
 
 #define SETTINGS_KEY "SOFTWARE\\Varnell\\TR5120 Programmer"
 #define STORED_VALUE_COUNT 5
+// The user's own store: a standard user may write it, where the machine's
+// (HKEY_LOCAL_MACHINE) needs administrator rights. The run-time layer reads
+// the machine's key while the user has none, so an installation's settings
+// carry over to the first start.
+#define SETTINGS_ROOT HKEY_CURRENT_USER
 
 namespace {
 
@@ -17,7 +22,7 @@ template <typename Field>
 void ReadValue(const char *name, Field *field) {
   unsigned int value = 0;
   // A value that cannot be read leaves the default, without a message.
-  if (RegReadULong(HKEY_LOCAL_MACHINE, SETTINGS_KEY, name, &value) < 0) return;
+  if (RegReadULong(SETTINGS_ROOT, SETTINGS_KEY, name, &value) < 0) return;
   *field = static_cast<Field>(value);
 }
 
@@ -27,8 +32,7 @@ void LoadRegistrySettings() {
   AppSettings &s = appContext.settings;
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
-  if (RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, SETTINGS_KEY, nullptr, &values) < 0 ||
-      values != STORED_VALUE_COUNT) {
+  if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {
     ShowMessage("WARNING", "Some program information could not be retrieved. Defaults will be used.", 1,
                 LOG_WARN);
     return;
@@ -60,7 +64,7 @@ void SaveRegistrySettings() {
   int firstError = 0;
   // Every write is tried, whatever became of the ones before.
   for (const auto &v : values) {
-    const int result = RegWriteULong(HKEY_LOCAL_MACHINE, SETTINGS_KEY, v.name, v.value);
+    const int result = RegWriteULong(SETTINGS_ROOT, SETTINGS_KEY, v.name, v.value);
     if (result < 0 && firstError == 0) firstError = result;
   }
   if (firstError == 0) return;
