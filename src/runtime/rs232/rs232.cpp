@@ -26,6 +26,15 @@ int SetError(int code) {
 
 bool ValidPort(int port) { return port >= 1 && port <= RS232_MAX_PORT; }
 
+bool ValidLineSettings(long baudRate, int parity, int dataBits, int stopBits, int inputQueueSize,
+                       int outputQueueSize) {
+  static const long rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+  bool knownRate = false;
+  for (long r : rates) knownRate |= r == baudRate;
+  return knownRate && parity >= 0 && parity <= 2 && dataBits >= 5 && dataBits <= 8 && stopBits >= 1 &&
+         stopBits <= 2 && inputQueueSize >= 0 && outputQueueSize >= 0;
+}
+
 }  // namespace rs232
 
 int ReturnRS232Err() { return t_lastError; }

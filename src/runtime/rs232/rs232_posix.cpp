@@ -54,6 +54,7 @@ struct OpenPort {
   std::string path;    // as opened: ReopenCom opens it again
   termios settings{};  // as configured: ReopenCom applies them again
   std::shared_ptr<CancelSignal> cancel = std::make_shared<CancelSignal>();
+  bool HasDevice() const { return fd >= 0; }
   ~OpenPort() {
     if (fd >= 0) {
       // The exclusive flag outlives us on a terminal that others hold open
@@ -65,30 +66,9 @@ struct OpenPort {
   }
 };
 
-// The same port without a device: path, settings, time-out and cancel kept.
-std::shared_ptr<OpenPort> Deviceless(const OpenPort &from) {
-  auto to = std::make_shared<OpenPort>();
-  to->timeout = from.timeout;
-  to->path = from.path;
-  to->settings = from.settings;
-  to->cancel = from.cancel;
-  return to;
-}
+rs232::PortSlots<OpenPort> g_ports;
 
-std::mutex g_mutex;  // guards the table below, never held while waiting
-std::array<std::shared_ptr<OpenPort>, RS232_MAX_PORT + 1> g_ports;
-
-// The port's state, or null with the error set. The shared pointer keeps the
-// descriptor alive while a read on another thread still uses it.
-std::shared_ptr<OpenPort> Lookup(int port) {
-  if (!ValidPort(port)) {
-    SetError(RS232_ERR_INVALID_PORT);
-    return nullptr;
-  }
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_ports[port]) SetError(RS232_ERR_PORT_NOT_OPEN);
-  return g_ports[port];
-}
+std::shared_ptr<OpenPort> Lookup(int port) { return g_ports.Lookup(port); }
 
 speed_t BaudConstant(long baud) {
   switch (baud) {
@@ -148,10 +128,7 @@ int Usable(const OpenPort &port) {
 // A hung-up descriptor never comes back: let it go, keeping the port open
 // without a device. Returns `error` for the caller's convenience.
 int ReleaseIfGone(int port, const std::shared_ptr<OpenPort> &state, int error) {
-  if (error != RS232_ERR_DISCONNECTED) return error;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_ports[port] == state && state->fd >= 0) g_ports[port] = Deviceless(*state);
-  return error;
+  return g_ports.ReleaseIfGone(port, state, error);
 }
 
 int OpenDevice(const std::string &path, int *fdOut) {
@@ -218,9 +195,9 @@ std::string rs232::DefaultDevice(int port) { return "/dev/ttyS" + std::to_string
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits, int stopBits,
                   int inputQueueSize, int outputQueueSize) {
   if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
-  speed_t speed = BaudConstant(baudRate);
-  if (speed == B0 || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
-      stopBits > 2 || inputQueueSize < 0 || outputQueueSize < 0)
+  const speed_t speed = BaudConstant(baudRate);
+  if (speed == B0 ||
+      !rs232::ValidLineSettings(baudRate, parity, dataBits, stopBits, inputQueueSize, outputQueueSize))
     return SetError(RS232_ERR_INVALID_PARAMETER);
 
   // Opening a port that is open starts over with the new configuration.
@@ -232,23 +209,11 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
   if (int err = Configure(state->fd, speed, parity, dataBits, stopBits, &state->settings))
     return SetError(err);
   tcflush(state->fd, TCIOFLUSH);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_ports[port] = std::move(state);
-  }
+  g_ports.Put(port, std::move(state));
   return SetError(RS232_NO_ERROR);
 }
 
-int CloseCom(int port) {
-  if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
-  std::shared_ptr<OpenPort> state;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    state.swap(g_ports[port]);
-  }
-  if (!state) return SetError(RS232_ERR_PORT_NOT_OPEN);
-  return SetError(RS232_NO_ERROR);
-}
+int CloseCom(int port) { return g_ports.Close(port); }
 
 int SetCTSMode(int port, int mode) {
   auto state = Lookup(port);
@@ -266,25 +231,12 @@ int SetCTSMode(int port, int mode) {
 }
 
 int ReopenCom(int port) {
-  auto state = Lookup(port);
-  if (!state) return ReturnRS232Err();
-  if (state->cancel->fired) return SetError(RS232_ERR_CANCELLED);
-  // The old descriptor goes first: it holds the device's lock, and a device
-  // that is still there could not be opened again past it.
-  auto reopened = Deviceless(*state);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);  // closed meanwhile
-    g_ports[port] = Deviceless(*state);
-    state = g_ports[port];
-  }
-  if (int err = OpenDevice(reopened->path, &reopened->fd)) return SetError(err);
-  if (tcsetattr(reopened->fd, TCSANOW, &reopened->settings) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
-  tcflush(reopened->fd, TCIOFLUSH);
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);
-  g_ports[port] = std::move(reopened);
-  return SetError(RS232_NO_ERROR);
+  return g_ports.Reopen(port, [](OpenPort &reopened) {
+    if (int err = OpenDevice(reopened.path, &reopened.fd)) return err;
+    if (tcsetattr(reopened.fd, TCSANOW, &reopened.settings) != 0) return int{RS232_ERR_CANNOT_CONFIGURE};
+    tcflush(reopened.fd, TCIOFLUSH);
+    return 0;
+  });
 }
 
 int CancelComWaits(int port) {

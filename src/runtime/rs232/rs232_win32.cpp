@@ -45,49 +45,15 @@ struct OpenPort {
   std::string path;  // as opened: ReopenCom opens it again
   DCB settings{};    // as configured: ReopenCom applies them again
   std::shared_ptr<CancelSignal> cancel = std::make_shared<CancelSignal>();
+  bool HasDevice() const { return handle != INVALID_HANDLE_VALUE; }
   ~OpenPort() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
 
-std::shared_ptr<OpenPort> Deviceless(const OpenPort &from) {
-  auto to = std::make_shared<OpenPort>();
-  to->timeout = from.timeout;
-  to->path = from.path;
-  to->settings = from.settings;
-  to->cancel = from.cancel;
-  return to;
-}
+rs232::PortSlots<OpenPort> g_ports;
 
-std::mutex g_mutex;  // guards the table below, never held while waiting
-std::array<std::shared_ptr<OpenPort>, RS232_MAX_PORT + 1> g_ports;
-
-std::shared_ptr<OpenPort> Lookup(int port) {
-  if (!ValidPort(port)) {
-    SetError(RS232_ERR_INVALID_PORT);
-    return nullptr;
-  }
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_ports[port]) SetError(RS232_ERR_PORT_NOT_OPEN);
-  return g_ports[port];
-}
-
-bool SupportedBaudRate(long baud) {
-  switch (baud) {
-    case 110:
-    case 300:
-    case 600:
-    case 1200:
-    case 2400:
-    case 4800:
-    case 9600:
-    case 19200:
-    case 38400:
-    case 57600:
-    case 115200: return true;
-    default: return false;
-  }
-}
+std::shared_ptr<OpenPort> Lookup(int port) { return g_ports.Lookup(port); }
 
 // An unplugged USB adapter fails every call with one of these, depending on
 // its driver; they all mean the device has gone.
@@ -111,13 +77,8 @@ int Usable(const OpenPort &port) {
   return port.handle == INVALID_HANDLE_VALUE ? RS232_ERR_DISCONNECTED : 0;
 }
 
-// A device that went away never comes back on this handle: let it go,
-// keeping the port open without a device. Returns `error`.
 int ReleaseIfGone(int port, const std::shared_ptr<OpenPort> &state, int error) {
-  if (error != RS232_ERR_DISCONNECTED) return error;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_ports[port] == state && state->handle != INVALID_HANDLE_VALUE) g_ports[port] = Deviceless(*state);
-  return error;
+  return g_ports.ReleaseIfGone(port, state, error);
 }
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -157,10 +118,8 @@ bool ApplyTimeouts(HANDLE handle, double writeSeconds) {
 // refuse a second open of a COM port themselves; Wine's do not, and a port
 // opened twice in one program would split the replies between two readers.
 bool OpenHere(const std::string &path) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (const auto &p : g_ports)
-    if (p && p->handle != INVALID_HANDLE_VALUE && _stricmp(p->path.c_str(), path.c_str()) == 0) return true;
-  return false;
+  return g_ports.Any(
+      [&](const OpenPort &p) { return p.HasDevice() && _stricmp(p.path.c_str(), path.c_str()) == 0; });
 }
 
 int OpenDevice(const std::string &path, HANDLE *out) {
@@ -314,8 +273,7 @@ std::string rs232::DefaultDevice(int port) { return "\\\\.\\COM" + std::to_strin
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits, int stopBits,
                   int inputQueueSize, int outputQueueSize) {
   if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
-  if (!SupportedBaudRate(baudRate) || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 ||
-      stopBits < 1 || stopBits > 2 || inputQueueSize < 0 || outputQueueSize < 0)
+  if (!rs232::ValidLineSettings(baudRate, parity, dataBits, stopBits, inputQueueSize, outputQueueSize))
     return SetError(RS232_ERR_INVALID_PARAMETER);
 
   CloseCom(port);
@@ -331,23 +289,11 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
               static_cast<DWORD>(outputQueueSize > 0 ? outputQueueSize : 4096));
   if (!ApplyTimeouts(state->handle, state->timeout)) return SetError(RS232_ERR_CANNOT_CONFIGURE);
   PurgeComm(state->handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_ports[port] = std::move(state);
-  }
+  g_ports.Put(port, std::move(state));
   return SetError(RS232_NO_ERROR);
 }
 
-int CloseCom(int port) {
-  if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
-  std::shared_ptr<OpenPort> state;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    state.swap(g_ports[port]);
-  }
-  if (!state) return SetError(RS232_ERR_PORT_NOT_OPEN);
-  return SetError(RS232_NO_ERROR);
-}
+int CloseCom(int port) { return g_ports.Close(port); }
 
 int SetCTSMode(int port, int mode) {
   auto state = Lookup(port);
@@ -362,27 +308,14 @@ int SetCTSMode(int port, int mode) {
 }
 
 int ReopenCom(int port) {
-  auto state = Lookup(port);
-  if (!state) return ReturnRS232Err();
-  if (state->cancel->fired) return SetError(RS232_ERR_CANCELLED);
-  // The old handle goes first: the port is opened without sharing, and a
-  // device that is still there could not be opened again past it.
-  auto reopened = Deviceless(*state);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);
-    g_ports[port] = Deviceless(*state);
-    state = g_ports[port];
-  }
-  if (int err = OpenDevice(reopened->path, &reopened->handle)) return SetError(err);
-  if (!SetCommState(reopened->handle, &reopened->settings) ||
-      !ApplyTimeouts(reopened->handle, reopened->timeout))
-    return SetError(RS232_ERR_CANNOT_CONFIGURE);
-  PurgeComm(reopened->handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);
-  g_ports[port] = std::move(reopened);
-  return SetError(RS232_NO_ERROR);
+  return g_ports.Reopen(port, [](OpenPort &reopened) {
+    if (int err = OpenDevice(reopened.path, &reopened.handle)) return err;
+    if (!SetCommState(reopened.handle, &reopened.settings) ||
+        !ApplyTimeouts(reopened.handle, reopened.timeout))
+      return int{RS232_ERR_CANNOT_CONFIGURE};
+    PurgeComm(reopened.handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    return 0;
+  });
 }
 
 int CancelComWaits(int port) {
