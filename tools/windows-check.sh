@@ -31,8 +31,10 @@ SUITES="tr_tests_system toolbox_tests controller_frames_tests controller_rs232_t
         controller_transaction_tests tr_tests_app setpoint_tests"
 
 stamp "cross build (MinGW-w64)"
+# -O1: a quarter faster to compile than Release's -O3, and the tests need no
+# more (the stage has a budget of minutes on a machine without ccache).
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTR_WITH_QT=OFF -DTR_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTR_WITH_QT=OFF -DTR_WERROR=ON >/dev/null
 # shellcheck disable=SC2086
 cmake --build build-win --target $SUITES tr_resources
 
