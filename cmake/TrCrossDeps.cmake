@@ -22,3 +22,10 @@ macro(tr_cross_gtest)
     target_compile_options(${t} PRIVATE -w)
   endforeach()
 endmacro()
+
+# CLI11 is headers only too.
+if(NOT EXISTS ${TR_CROSS_INCLUDE}/CLI/CLI.hpp)
+  file(COPY /usr/include/CLI DESTINATION ${TR_CROSS_INCLUDE})
+endif()
+add_library(CLI11::CLI11 INTERFACE IMPORTED GLOBAL)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${TR_CROSS_INCLUDE})

@@ -39,6 +39,9 @@
 #define MSPPANEL_SOUND                23
 #define MSPPANEL_AUTOSCALE            24  // callback AutoScaleCheck
 #define MSPPANEL_SHOWHISTORY          25
+#define MSPPANEL_RECORD               26  // check box: each monitoring run recorded to a file
+#define MSPPANEL_RECORD_FOLDER        27  // where recordings go (chosen with Browse)
+#define MSPPANEL_RECORD_BROWSE        28  // callback RecordFolderBrowse
 
 #define MAINPANEL                     6
 #define MAINPANEL_APPTIMER            4   // timer, callback AppTimer, 0.5 s
@@ -77,6 +80,7 @@
 #define MAINPANEL_BUTTON_43           43  // Settings, callback SettingsCB
 #define MAINPANEL_BUTTON_44           44  // About, callback VersionCB
 #define MAINPANEL_BUTTON_45           45  // Quit, callback QuitCB
+#define MAINPANEL_CHART_PAUSE         46  // Pause/Resume of the chart's view, callback ChartPauseCB
 
 #define PASSPANEL                     7
 #define PASSPANEL_PASSWORD            2   // becomes a masked password field
@@ -89,6 +93,7 @@
 #define MAINMENU_DEBUG_ENABLE         3   // "Enable Debug...", callback MenuEnableDebug
 #define MAINMENU_FILE                 10
 #define MAINMENU_FILE_QUIT            11  // Ctrl+Q, callback MenuQuit
+#define MAINMENU_FILE_SAVE_CHART      12  // Ctrl+I, callback MenuSaveChartImage
 #define MAINMENU_SETTINGS             20
 #define MAINMENU_SETTINGS_SETTINGS    21  // callback MenuMsp430
 #define MAINMENU_SETTINGS_OP430       22  // callback MenuOp430

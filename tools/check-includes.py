@@ -25,7 +25,7 @@ FLOORS = [
     ("runtime/rs232",),
     ("runtime/panels",),
     ("runtime/toolbox",),
-    ("runtime/headless", "runtime/qt"),
+    ("runtime/headless", "runtime/qt", "runtime/console"),
     ("sim",),
     ("state",),
     ("history",),
@@ -37,6 +37,7 @@ FLOORS = [
     ("settings",),
     ("commands",),
     ("app",),
+    ("cli",),
 ]
 
 # Where a quoted include is looked for, as the build's include paths give it.

@@ -10,7 +10,7 @@ $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libcanberra-dev libinih-dev libudev-dev \
+  libcanberra-dev libinih-dev libudev-dev libcli11-dev \
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils \
   python3 procps xvfb xdotool x11-utils locales
 

@@ -6,8 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${SKIP_DEPS:-}" ]; then bash tools/install-deps.sh; fi
-# Print tests need a default printer: a local CUPS with a PDF printer.
-bash tools/start-pdf-printer.sh || echo "note: no CUPS PDF printer; the print test will say so"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build build
 ctest --test-dir build --output-on-failure -j2

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU use of the running program, read from /proc after it has settled.
-#   bench/scripts/cpu_usage.sh BUILD_DIR [idle|monitor] [SECONDS]
+#   bench/scripts/cpu_usage.sh BUILD_DIR [idle|monitor|record] [SECONDS]
 # idle:    offscreen, nothing happening (banner scrolling, GO blinking)
 # monitor: under Xvfb with the window shown, monitoring started with Ctrl+G
+# record:  as monitor, with every poll recorded to a data file
 # Prints the share of one core used over the measured span.
 set -euo pipefail
 build=${1:?build folder}
@@ -15,20 +16,24 @@ cd "$work"
 # warning waits for an answer, and the real configuration stays untouched.
 export XDG_CONFIG_HOME=$work/config HOME=$work
 mkdir -p "$XDG_CONFIG_HOME/tr5120-programmer"
-printf '[Settings]\nCOM=1\nLOGTF=0\nCHRTT=1\nHIST=1\nINTRO=1\n' \
-  >"$XDG_CONFIG_HOME/tr5120-programmer/settings.conf"
+logtf=0
+[ "$mode" = record ] && logtf=1
+printf '[Settings]\nCOM=1\nLOGTF=%s\nCHRTT=1\nHIST=1\nINTRO=1\n[Recording]\nFolder=%s\n' \
+  "$logtf" "$work/runs" >"$XDG_CONFIG_HOME/tr5120-programmer/settings.conf"
 ticks=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 cleanup() {
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
+  # The program saves its settings as it ends: let it finish before its
+  # folder goes.
+  [ -n "${pid:-}" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ "$mode" = monitor ]; then
+if [ "$mode" = monitor ] || [ "$mode" = record ]; then
   display=:$(( 90 + RANDOM % 9 ))
   Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 & xvfb=$!
   sleep 1
@@ -45,5 +50,8 @@ fi
 t0=$(cpu_ticks "$pid")
 sleep "$span"
 t1=$(cpu_ticks "$pid")
+if [ "$mode" = record ]; then
+  echo "recorded: $(cat "$work"/runs/*.csv | wc -l) lines in $(ls "$work"/runs | wc -l) file(s)"
+fi
 awk -v d=$(( t1 - t0 )) -v hz="$ticks" -v s="$span" -v m="$mode" \
   'BEGIN { printf "%s: %.2f%% of one core over %d s\n", m, 100 * d / hz / s, s }'

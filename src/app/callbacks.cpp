@@ -3,11 +3,13 @@
 #include "app/lifecycle.h"
 #include "history/histbuf.h"
 #include "history/history_viewer.h"
+#include "monitor/chart_view.h"
 #include "monitor/monitor_control.h"
 #include "runtime/panels/userint.h"
 #include "settings/settings_dialog.h"
 #include "setpoint/setpoint_entry.h"
 #include "commands/about_help.h"
+#include "commands/chart_image.h"
 #include "commands/comm_trace.h"
 
 void RegisterProgramCallbacks() {
@@ -22,6 +24,8 @@ void RegisterProgramCallbacks() {
   RegisterCtrlCallback("Presets", Presets);
   RegisterCtrlCallback("SettingsCB", SettingsCB);
   RegisterCtrlCallback("VersionCB", VersionCB);
+  RegisterCtrlCallback("ChartPauseCB", ChartPauseCB);
+  RegisterMenuCallback("MenuSaveChartImage", MenuSaveChartImage);
   RegisterMenuCallback("MenuQuit", MenuQuit);
   RegisterMenuCallback("MenuMsp430", MenuMsp430);
   RegisterMenuCallback("MenuOp430", MenuOp430);
@@ -37,6 +41,7 @@ void RegisterProgramCallbacks() {
   RegisterCtrlCallback("ChartLowerVal", ChartLowerVal);
   RegisterCtrlCallback("ChartUpperVal", ChartUpperVal);
   RegisterCtrlCallback("CentralHelp", CentralHelp);
+  RegisterCtrlCallback("RecordFolderBrowse", RecordFolderBrowse);
 
   // History viewer
   RegisterCtrlCallback("StatusCenterTimer", StatusCenterTimer);

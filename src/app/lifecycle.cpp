@@ -36,7 +36,7 @@ int shutdownStep = 0;
 
 void TakeDefaultSettings(int panel) {
   AppSettings &s = appContext.settings;
-  unsigned char comPort = 0, celsius = 0;
+  unsigned char comPort = 0, celsius = 0, record = 0;
   unsigned short timeBase = 0;
   int sound = 0, oneDecimal = 0, autoScale = 0, showHistory = 0;
   // A failed read leaves the local at 0: the setting keeps its zero value.
@@ -47,7 +47,9 @@ void TakeDefaultSettings(int panel) {
   GetCtrlVal(panel, MSPPANEL_TIMEBASE, &timeBase);
   GetCtrlVal(panel, MSPPANEL_AUTOSCALE, &autoScale);
   GetCtrlVal(panel, MSPPANEL_SHOWHISTORY, &showHistory);
+  GetCtrlVal(panel, MSPPANEL_RECORD, &record);
   s.comPort = comPort;
+  s.logToFile = record;
   s.soundEnabled = sound;
   s.celsius = celsius;
   s.oneDecimal = oneDecimal;
@@ -86,26 +88,7 @@ int ProgramMain(int argc, char **argv) {
   if (c.statusPanel < 0) c.statusPanel = 0;
   c.introPanel = LoadPanel(0, "launchexe.uir", INTROPANEL);
   if (c.introPanel < 0) c.introPanel = 0;
-  c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
-
-  TakeDefaultSettings(c.settingsPanel);
-  if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
-  c.settingsPanel = 0;
-
-  LoadRegistrySettings();
-  // Serial adapters get their COM numbers before any port opens.
-  RefreshComPorts();
-
-  if (programOptions.simulate) {
-    programOptions.simulatorPath = StartBuiltInSimulator();
-    // For this run only: the table keeps what the port really is.
-    if (!programOptions.simulatorPath.empty())
-      SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(), "Simulated controller");
-    else
-      std::fprintf(stderr,
-                   "tr5120-programmer: the simulated controller could not be started (it needs a "
-                   "pseudo-terminal); the COM port of the settings is used\n");
-  }
+  LoadProgramSettings();
 
   // The main callback is there from the start, without idle events until the
   // banner exists: the end of the session (EVENT_END_TASK) may come during
@@ -126,6 +109,33 @@ int ProgramMain(int argc, char **argv) {
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();
   return 0;
+}
+
+void LoadProgramSettings() {
+  AppContext &c = appContext;
+  c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
+
+  TakeDefaultSettings(c.settingsPanel);
+  if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
+  c.settingsPanel = 0;
+
+  LoadRegistrySettings();
+  // A port named on the command line is for this run (never stored: only
+  // the command-line modes take one, and they save no settings).
+  if (programOptions.comPort != 0) c.settings.comPort = static_cast<uint8_t>(programOptions.comPort);
+  // Serial adapters get their COM numbers before any port opens.
+  RefreshComPorts();
+
+  if (programOptions.simulate) {
+    programOptions.simulatorPath = StartBuiltInSimulator();
+    // For this run only: the table keeps what the port really is.
+    if (!programOptions.simulatorPath.empty())
+      SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(), "Simulated controller");
+    else
+      std::fprintf(stderr,
+                   "tr5120-programmer: the simulated controller could not be started (it needs a "
+                   "pseudo-terminal); the COM port of the settings is used\n");
+  }
 }
 
 void SetupMainPanel() {

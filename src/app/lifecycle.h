@@ -5,6 +5,12 @@
 // engine does not start or MAINPANEL or HISTPANEL cannot be loaded. The front
 // end must be installed by the caller.
 int ProgramMain(int argc, char **argv);
+// The settings a run starts with: the Settings panel's defaults, the stored
+// values over them, the COM numbers of the serial adapters found, and with
+// --simulate the built-in simulator behind the COM port. Needs a front end
+// (a first start shows its WARNING); the desktop's start and the command-line
+// modes both begin with it.
+void LoadProgramSettings();
 void SetupMainPanel();
 int AppTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData, int eventData1,

@@ -1,11 +1,14 @@
 #include "app/program_options.h"
 
-#include <cstring>
-#include <string>
+#include <CLI/CLI.hpp>
 
-#include "state/program_identity.h"
+#include <charconv>
+#include <string>
+#include <vector>
+
 #include "runtime/rs232/rs232.h"
 #include "runtime/toolbox/com_ports.h"
+#include "state/program_identity.h"
 
 ProgramOptions programOptions;
 
@@ -13,78 +16,192 @@ namespace {
 
 const char kUsage[] =
     "Usage: tr5120-programmer [options]\n"
+    "       tr5120-programmer --read [--json] [port options]\n"
+    "       tr5120-programmer --set VALUE [port options]\n"
+    "       tr5120-programmer --log [--interval SECONDS] [--count N] [port options]\n";
+
+const char kDescription[] =
     "Programs and watches a TR5120 temperature controller on a serial line.\n"
-    "\n"
-    "Options:\n"
-    "  --simulate        run on the built-in simulated controller (no hardware)\n"
-    "  --port N=PATH     use the device PATH for COM port N for this run only\n"
-    "                    (repeatable; not stored)\n"
-    "  --set-debug-password\n"
-    "                    read the debug-unlock password from standard input,\n"
-    "                    store it (as a salted hash) and exit\n"
-    "  --help            show this text and exit\n"
-    "  --version         show the version and exit\n"
-    "\n"
+    "Without --read, --set or --log it opens its window; with one of them it\n"
+    "works on the command line only (no display needed) and exits with 0 on\n"
+    "success, 2 when the port cannot be opened or is in use, 3 when the\n"
+    "controller does not answer or answers malformed, 64 on bad options.\n";
+
+// The help as a person reads it: usage and description first, each option
+// with its value's name only (which options go together is said in words).
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(24); }
+  std::string make_usage(const CLI::App *, std::string) const override {
+    return std::string(kUsage) + "\n" + kDescription;
+  }
+  std::string make_description(const CLI::App *) const override { return ""; }
+  std::string make_option_opts(const CLI::Option *opt) const override {
+    return opt->get_type_name().empty() ? "" : " " + opt->get_type_name();
+  }
+};
+
+const char kFooter[] =
     "Settings are kept in $XDG_CONFIG_HOME/tr5120-programmer/settings.conf\n"
     "(~/.config/tr5120-programmer/settings.conf when XDG_CONFIG_HOME is not set):\n"
-    "  [Settings]  COM port, chart time base, history window shown, start-up\n"
-    "              sound (COM, CHRTT, HIST, INTRO; LOGTF is kept for other\n"
-    "              programs), written when the program ends;\n"
+    "  [Settings]  COM port, data recording, chart time base, history window\n"
+    "              shown, start-up sound (COM, LOGTF, CHRTT, HIST, INTRO),\n"
+    "              written when the program ends;\n"
+    "  [Recording] Folder: where recordings go (default: the documents folder's\n"
+    "              \"TR5120 Programmer\", ~/Documents/TR5120 Programmer);\n"
     "  [Ports]     which device each COM number opens: COM1..COM4 are\n"
     "              /dev/ttyS0..3 unless changed there; every serial adapter\n"
     "              found gets a number of its own, kept by its\n"
     "              /dev/serial/by-id name (e.g. 5=/dev/serial/by-id/usb-...).\n"
-    "The event history is hist.dat in the folder the program is started from.\n";
+    "The command-line modes use the stored COM port unless --com is given,\n"
+    "and never change the settings.\n"
+    "The event history is hist.dat in the folder the program is started from;\n"
+    "the command-line modes do not write it.";
+
+// Numbers on the command line are read with a point whatever the locale.
+template <typename T>
+bool ParseNumber(const std::string &text, T *value) {
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, *value);
+  return error == std::errc() && stop == end;
+}
+
+// Qt's own options (-platform, -style, -display ...) are the desktop front
+// end's: they pass by the parser, with their value.
+std::vector<std::string> WithoutQtOptions(int argc, char **argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("-platform", 0) == 0 || arg.rfind("-style", 0) == 0 || arg == "-display") {
+      if (arg.find('=') == std::string::npos) ++i;
+      continue;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+// Whether the command line asks for a command-line mode, read before the
+// parse: a bad option then ends with the status a script of that mode tests.
+bool AsksForCommandLineMode(const std::vector<std::string> &args) {
+  for (const std::string &a : args)
+    if (a == "--read" || a == "--log" || a == "--set" || a.rfind("--set=", 0) == 0) return true;
+  return false;
+}
+
+struct Raw {
+  std::vector<std::string> ports;
+  std::string com, setValue, interval, count;
+  bool read = false, log = false, debugPassword = false, version = false;
+  bool setGiven = false;  // --set, also with an empty value
+};
+
+void DefineOptions(CLI::App &app, Raw &raw) {
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.footer(kFooter);
+  app.set_help_flag("-h,--help", "show this text and exit");
+  app.add_flag("--version", raw.version, "show the version and exit");
+  app.add_flag("--simulate", programOptions.simulate,
+               "run on the built-in simulated controller (no hardware)");
+  app.add_option("--port", raw.ports,
+                 "COM port N opens the device PATH, for this run only\n"
+                 "(repeatable; not stored)")
+      ->type_name("N=PATH")
+      ->take_all()
+      ->allow_extra_args(false);
+  auto *debug = app.add_flag("--set-debug-password", raw.debugPassword,
+                             "read the debug-unlock password from standard input,\n"
+                             "store it (as a salted hash) and exit");
+
+  auto *read = app.add_flag("--read", raw.read,
+                            "read the controller once: set value, process value,\n"
+                            "type, status and type detail");
+  auto *json = app.add_flag("--json", programOptions.json, "with --read: print one JSON object");
+  auto *set = app.add_option("--set", raw.setValue,
+                             "write a new set value (in the controller's display unit,\n"
+                             "or 150C, 302F), read it back and print it")
+                  ->type_name("VALUE");
+  auto *log = app.add_flag("--log", raw.log,
+                           "poll the controller, one CSV row a poll on standard\n"
+                           "output, until --count rows or SIGINT/SIGTERM");
+  auto *interval = app.add_option("--interval", raw.interval, "with --log: seconds between polls (default 1)")
+                       ->type_name("SECONDS");
+  auto *count = app.add_option("--count", raw.count, "with --log: end after N rows")->type_name("N");
+  auto *com = app.add_option("--com", raw.com, "with a mode: use COM port N for this run")->type_name("N");
+  read->excludes(set)->excludes(log)->excludes(debug);
+  set->excludes(log)->excludes(debug);
+  log->excludes(debug);
+  json->needs(read);
+  interval->needs(log);
+  count->needs(log);
+  for (CLI::Option *o : {read, json, set, log, interval, count, com}) o->group("Command-line modes");
+  // The port options of every mode, also the desktop's.
+  app.get_option("--simulate")->group("Port options");
+  app.get_option("--port")->group("Port options");
+  com->group("Port options");
+}
+
+// The option values the parser took as text, checked and stored. An empty
+// result, or the message for the bad value.
+std::string TakeValues(const Raw &raw) {
+  ProgramOptions &o = programOptions;
+  if (raw.debugPassword) o.mode = MODE_SET_DEBUG_PASSWORD;
+  if (raw.read) o.mode = MODE_READ;
+  if (raw.log) o.mode = MODE_LOG;
+  if (raw.setGiven) o.mode = MODE_SET;
+  if (o.mode == MODE_SET && !ParseTemperatureText(raw.setValue, &o.setValue))
+    return "--set: '" + raw.setValue + "' is no temperature (e.g. 150, 150.5, 150C, 302F)";
+  // --com names a port for a mode; the desktop chooses (and stores) its port
+  // in Settings.
+  if (!raw.com.empty() && (o.mode == MODE_DESKTOP || o.mode == MODE_SET_DEBUG_PASSWORD))
+    return "--com needs --read, --set or --log";
+  if (!raw.com.empty() && (!ParseNumber(raw.com, &o.comPort) || o.comPort < 1 || o.comPort > RS232_MAX_PORT))
+    return "--com: '" + raw.com + "' is no COM port number from 1 to 255";
+  if (!raw.interval.empty() &&
+      (!ParseNumber(raw.interval, &o.logInterval) || !(o.logInterval >= 0.1 && o.logInterval <= 86400)))
+    return "--interval: '" + raw.interval + "' is no number of seconds from 0.1 to 86400";
+  if (!raw.count.empty() && (!ParseNumber(raw.count, &o.logCount) || o.logCount < 1))
+    return "--count: '" + raw.count + "' is no whole number of rows above 0";
+  for (const std::string &value : raw.ports) {
+    int port = 0;
+    std::string path;
+    if (ParsePortArgument(value.c_str(), &port, &path) != 0)
+      return "malformed --port value '" + value + "': expected N=PATH with N from 1 to 255 and a device path";
+    // For this run only: never stored.
+    SetComPortOverride(port, path.c_str(), nullptr);
+  }
+  return "";
+}
 
 }  // namespace
 
 int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err) {
   programOptions = ProgramOptions{};
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, out);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::fprintf(out, "tr5120-programmer %s\n", SOFTWARE_VERSION);
-      return 0;
-    }
-    if (arg == "--simulate") {
-      programOptions.simulate = true;
-      continue;
-    }
-    if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
-      std::string value;
-      if (arg == "--port") {
-        if (i + 1 >= argc) {
-          std::fprintf(err, "tr5120-programmer: --port needs a value N=PATH\n");
-          return 2;
-        }
-        value = argv[++i];
-      } else {
-        value = arg.substr(7);
-      }
-      int port = 0;
-      std::string path;
-      if (ParsePortArgument(value.c_str(), &port, &path) != 0) {
-        std::fprintf(err,
-                     "tr5120-programmer: malformed --port value '%s': expected N=PATH with N "
-                     "from 1 to 255 and a device path\n",
-                     value.c_str());
-        return 2;
-      }
-      // For this run only: never stored.
-      SetComPortOverride(port, path.c_str(), nullptr);
-      continue;
-    }
-    // Qt's own options (-platform, -style ...) pass through to the front end.
-    if (arg.rfind("-platform", 0) == 0 || arg.rfind("-style", 0) == 0 || arg == "-display") {
-      if (arg.find('=') == std::string::npos) ++i;
-      continue;
-    }
-    std::fprintf(err, "tr5120-programmer: unknown option '%s' (see --help)\n", arg.c_str());
-    return 2;
+  std::vector<std::string> args = WithoutQtOptions(argc, argv);
+  const int badStatus = AsksForCommandLineMode(args) ? EXIT_BAD_COMMAND_LINE : EXIT_BAD_DESKTOP_OPTION;
+
+  CLI::App app("", "tr5120-programmer");
+  Raw raw;
+  DefineOptions(app, raw);
+  std::string problem;
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp &) {
+    std::fputs(app.help().c_str(), out);
+    return 0;
+  } catch (const CLI::ParseError &e) {
+    problem = e.what();
   }
-  return -1;
+  raw.setGiven = app.count("--set") > 0;
+  if (problem.empty() && raw.version) {
+    std::fprintf(out, "tr5120-programmer %s\n", SOFTWARE_VERSION);
+    return 0;
+  }
+  if (problem.empty()) problem = TakeValues(raw);
+  if (problem.empty()) return -1;
+  std::fprintf(err, "tr5120-programmer: %s\n%sSee tr5120-programmer --help for every option.\n",
+               problem.c_str(), kUsage);
+  return badStatus;
 }

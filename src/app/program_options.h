@@ -1,18 +1,46 @@
-// Command-line options of the desktop program, read before any window opens.
+// Command-line options of the program, read before any window opens: the
+// desktop's, and those of the command-line modes that read, set and log the
+// controller without a display. One parser for both, so that --help lists
+// every option.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "setpoint/temperature_text.h"
+
+// What the run does.
+enum ProgramMode {
+  MODE_DESKTOP,             // the windows (no mode option given)
+  MODE_READ,                // --read [--json]
+  MODE_SET,                 // --set VALUE
+  MODE_LOG,                 // --log [--interval SECONDS] [--count N]
+  MODE_SET_DEBUG_PASSWORD,  // --set-debug-password
+};
+
+// Exit statuses for options that cannot be used: the desktop's (kept for
+// scripts that start it), and the command-line modes' (EX_USAGE of
+// sysexits.h, apart from every status a mode gives for the port or the
+// controller).
+#define EXIT_BAD_DESKTOP_OPTION 2
+#define EXIT_BAD_COMMAND_LINE 64
+
 struct ProgramOptions {
+  ProgramMode mode = MODE_DESKTOP;
   bool simulate = false;      // serve the configured COM port from the built-in simulator
   std::string simulatorPath;  // set once the built-in simulator runs
+  int comPort = 0;            // --com N: the COM port of this run; 0 keeps the stored one
+  bool json = false;          // --read --json
+  TemperatureText setValue;   // --set VALUE
+  double logInterval = 1.0;   // --log: seconds from one poll's start to the next
+  long logCount = 0;          // --log: rows before the end; 0 runs until a signal
 };
 
 extern ProgramOptions programOptions;
 
 // Reads the options into programOptions and applies --port mappings.
-// Returns -1 when the program should go on, or the exit status to end with:
-// 0 after --help or --version, 2 after a malformed or unknown option (with a
-// message on err).
+// Returns -1 when the program should go on (in programOptions.mode), or the
+// exit status to end with: 0 after --help or --version; after a malformed or
+// unknown option a message and the usage on err, and EXIT_BAD_COMMAND_LINE
+// when a command-line mode was asked for, else EXIT_BAD_DESKTOP_OPTION.
 int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err);

@@ -1,6 +1,7 @@
 #include "app/settings_store.h"
 
 #include <cstdio>
+#include <string>
 
 #include "state/app_context.h"
 #include "history/histbuf.h"
@@ -14,6 +15,10 @@
 // the machine's key while the user has none, so an installation's settings
 // carry over to the first start.
 #define SETTINGS_ROOT HKEY_CURRENT_USER
+// The recording folder is a sub-key of its own: its value never joins the
+// five counted above, and a store without it is complete.
+#define RECORDING_KEY SETTINGS_KEY "\\Recording"
+#define RECORDING_FOLDER_VALUE "Folder"
 
 namespace {
 
@@ -30,6 +35,10 @@ void ReadValue(const char *name, Field *field) {
 
 void LoadRegistrySettings() {
   AppSettings &s = appContext.settings;
+  // Read whatever the main key holds: a missing folder is the default one.
+  std::string folder;
+  if (RegReadString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, &folder) == 0)
+    s.recordingFolder = folder;
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
   if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {
@@ -65,6 +74,12 @@ void SaveRegistrySettings() {
   // Every write is tried, whatever became of the ones before.
   for (const auto &v : values) {
     const int result = RegWriteULong(SETTINGS_ROOT, SETTINGS_KEY, v.name, v.value);
+    if (result < 0 && firstError == 0) firstError = result;
+  }
+  // Only a folder the operator chose is kept; the default follows the desktop.
+  if (!s.recordingFolder.empty()) {
+    const int result =
+        RegWriteString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, s.recordingFolder.c_str());
     if (result < 0 && firstError == 0) firstError = result;
   }
   if (firstError == 0) return;

@@ -124,24 +124,33 @@ int AcquireControllerParameters(bool *unitAsked) {
   return count;
 }
 
-void QueryControllerIdentity() {
+int ReadControllerIdentity(ControllerIdentity *identity, bool showBanner) {
   AppContext &c = appContext;
   Reply reply;
+  ControllerIdentity &id = *identity;
 
   // No echo test here: what arrived is shown as it is.
-  if (ReadParameter(CMD_READ_CONTROLLER_TYPE, false, &reply) != READ_DATA) return;
-  const Text type = TextOf(CMD_READ_CONTROLLER_TYPE, reply);
-  if (ReadParameter(CMD_READ_STATUS, false, &reply) != READ_DATA) return;
-  const Text status = TextOf(CMD_READ_STATUS, reply);
+  if (ReadParameter(CMD_READ_CONTROLLER_TYPE, false, &reply) != READ_DATA) return 0;
+  CopyText(id.type, sizeof id.type, TextOf(CMD_READ_CONTROLLER_TYPE, reply).text);
+  if (ReadParameter(CMD_READ_STATUS, false, &reply) != READ_DATA) return 1;
+  CopyText(id.status, sizeof id.status, TextOf(CMD_READ_STATUS, reply).text);
+  CopyText(c.controllerType, sizeof c.controllerType, id.type);
 
-  char banner[64];
-  std::snprintf(banner, sizeof banner, "_controller type: %s _status: %s", type.text, status.text);
-  CopyText(c.controllerType, sizeof c.controllerType, type.text);
+  if (showBanner) {
+    char banner[64];
+    std::snprintf(banner, sizeof banner, "_controller type: %s _status: %s", id.type, id.status);
+    ShowStatusBanner(banner);
+    Delay(2.0);
+    HideStatusBanner();
+  }
 
-  ShowStatusBanner(banner);
-  Delay(2.0);
-  HideStatusBanner();
+  if (ReadParameter(CMD_READ_TYPE_DETAIL, false, &reply) != READ_DATA) return 2;
+  CopyText(id.detail, sizeof id.detail, TextOf(CMD_READ_TYPE_DETAIL, reply).text);
+  CopyText(c.controllerTypeDetail, sizeof c.controllerTypeDetail, id.detail);
+  return 3;
+}
 
-  if (ReadParameter(CMD_READ_TYPE_DETAIL, false, &reply) != READ_DATA) return;
-  CopyText(c.controllerTypeDetail, sizeof c.controllerTypeDetail, TextOf(CMD_READ_TYPE_DETAIL, reply).text);
+void QueryControllerIdentity() {
+  ControllerIdentity identity;
+  ReadControllerIdentity(&identity, true);
 }

@@ -44,6 +44,7 @@
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/trend_chart.h"
+#include "recording/recorder.h"
 #include "runtime/system/numbers.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
@@ -71,6 +72,9 @@ bool goInProgress = false;
 // Set by StopMonitoringForExit until the worker's end notice has run
 // (user-interface thread).
 bool stoppingForExit = false;
+// Timer() at the GO of the run in progress: a recording's "seconds" column
+// counts from it, also for a recording switched on during the run.
+double runStartTime = 0;
 
 // The controls that the operator may not use while the parameters are not
 // known or while monitoring runs: the set-value controls and buttons 43 to 45.
@@ -119,6 +123,8 @@ void StopMonitoring() {
   c.axisRollCount = 0;
   SetCtrlAttribute(c.mainPanel, MAINPANEL_WRAP_INDICATOR, ATTR_VISIBLE, 0);
   c.blinkFlags.fetch_and(static_cast<uint8_t>(~BLINK_WRAP_INDICATOR));
+  // A poll still in progress is no longer recorded: the file ends with STOP.
+  StopRecording();
   // The STOP look stays until the worker's end notice (MonitorWorkerEnded).
 }
 
@@ -169,6 +175,9 @@ void StartMonitoring() {
   c.monitorState = MONITOR_RUNNING;
   ShowStopButton();
   FitChartToValues(celsius);
+  // Before the worker starts, so that its first poll is the file's first row.
+  runStartTime = Timer();
+  StartRecording(runStartTime);
 
   workerActive = true;
   int functionId = 0;
@@ -177,6 +186,7 @@ void StartMonitoring() {
       EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &functionId);
   if (result < 0) {
     workerActive = false;
+    StopRecording();
     ShowMessage("ERROR", "Couldn't start monitoring!", 1, LOG_ERROR);
     c.monitorState = MONITOR_READY;
     ShowGoButton();
@@ -245,7 +255,12 @@ int MonitorWorker(void *functionData) {
       CmtExitThreadPoolThread(0);
     }
     c->lastPollGood = true;
-    SyncWait(Timer(), kPollInterval);
+    // One reading of the clock for the row and the pause: the row's time is
+    // where the pause begins. Written now, as the poll ends: a crash later
+    // loses none of it.
+    const double pollEnd = Timer();
+    RecordPoll(pollEnd);
+    SyncWait(pollEnd, kPollInterval);
   }
   return 1;
 }
@@ -254,6 +269,7 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
   (void)poolHandle, (void)functionID, (void)callbackData;
   if (event != EVENT_TP_THREAD_FUNCTION_END) return;
   workerActive = false;
+  StopRecording();
   if (stoppingForExit) {
     stoppingForExit = false;
     return;
@@ -274,7 +290,16 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
 
 bool MonitorWorkerActive() { return workerActive.load(); }
 
+void FollowRecordingSwitch() {
+  if (!appContext.settings.logToFile) {
+    StopRecording();
+    return;
+  }
+  if (appContext.monitorState.load() == MONITOR_RUNNING && workerActive.load()) StartRecording(runStartTime);
+}
+
 void StopMonitoringForExit() {
+  StopRecording();
   if (!workerActive.load()) return;
   stoppingForExit = true;
   SetPopupAttendance(POPUPS_UNATTENDED_OTHER_THREADS);

@@ -13,6 +13,11 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
 // user-interface thread; a GO press meanwhile is ignored.
 bool MonitorWorkerActive();
 
+// The recording switch (logToFile) changed: switched off, the run's file is
+// closed (what was written stays); switched on while monitoring runs, a
+// recording of the rest of the run starts. User-interface thread.
+void FollowRecordingSwitch();
+
 // The program is ending: stops monitoring as STOP does, ends the worker's
 // transaction in progress at once (CancelControllerPortWaits), answers the
 // worker's popups (nobody reads them any more), waits for the worker's end

@@ -10,7 +10,9 @@
 #include "controller/serial_line.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
+#include "monitor/monitor_control.h"
 #include "monitor/trend_chart.h"
+#include "recording/recorder.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/com_ports.h"
@@ -74,6 +76,8 @@ void OpenSettingsDialog() {
   SetCtrlVal(panel, MSPPANEL_SHOWHISTORY, s.showHistory);
   SetCtrlVal(panel, MSPPANEL_CHART_LOWER, appContext.chartLow.load());
   SetCtrlVal(panel, MSPPANEL_CHART_UPPER, appContext.chartHigh.load());
+  SetCtrlVal(panel, MSPPANEL_RECORD, static_cast<int>(s.logToFile));
+  SetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, RecordingFolder().c_str());
 
   InstallPopup(panel);
 }
@@ -163,6 +167,24 @@ void ApplyTimeBase(unsigned short newTimeBase) {
   BuildTimeAxis();
 }
 
+// A folder chosen in the dialog. The default one is kept as "none chosen",
+// so that it goes on following the desktop's documents folder.
+void ApplyRecordingFolder(const std::string &folder) {
+  appContext.settings.recordingFolder = folder == DefaultRecordingFolder() ? "" : folder;
+  const std::string text = "Global recording folder change to: " + folder;
+  LogInfo(text.c_str());
+}
+
+// Switched off, the file of a run in progress is closed (what it holds
+// stays); switched on during a run, the rest of the run is recorded.
+void ApplyRecording(unsigned char record) {
+  appContext.settings.logToFile = record;
+  char text[64];
+  std::snprintf(text, sizeof text, "Global data recording change: %s", record ? "ENABLED" : "DISABLED");
+  LogInfo(text);
+  FollowRecordingSwitch();
+}
+
 void ApplyManualRange() {
   const float low = appContext.settings.chartLowSetting.load();
   const float high = appContext.settings.chartHighSetting.load();
@@ -205,6 +227,12 @@ int MSP430OkCB(int panel, int, int event, void *, int, int) {
   GetCtrlVal(panel, MSPPANEL_DECIMAL, &newDecimal);
   GetCtrlVal(panel, MSPPANEL_TIMEBASE, &newTimeBase);
 
+  unsigned char record = 0;
+  std::string folder;
+  GetCtrlVal(panel, MSPPANEL_RECORD, &record);
+  GetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, &folder);
+  record = record != 0 ? 1 : 0;
+
   int autoScale = 0, showHistory = 0;
   float lower = 0, upper = 0;
   GetCtrlVal(panel, MSPPANEL_AUTOSCALE, &autoScale);
@@ -223,6 +251,9 @@ int MSP430OkCB(int panel, int, int event, void *, int, int) {
   if (newUnit != s.celsius.load()) ApplyUnit(newUnit);
   if (newTimeBase != s.chartTimeBase.load()) ApplyTimeBase(newTimeBase);
   if (s.autoScale.load() == 0) ApplyManualRange();
+  // The folder before the switch: a recording switched on goes to the new one.
+  if (!folder.empty() && folder != RecordingFolder()) ApplyRecordingFolder(folder);
+  if (record != s.logToFile) ApplyRecording(record);
 
   if (s.showHistory != 0)
     ShowHistoryPanel();
@@ -255,6 +286,15 @@ int ChartLowerVal(int panel, int, int event, void *, int, int) {
 
 int ChartUpperVal(int panel, int, int event, void *, int, int) {
   if (event == EVENT_COMMIT) CheckChartLimits(panel, "Upper value must be higher than the lower value!");
+  return 0;
+}
+
+int RecordFolderBrowse(int panel, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  std::string shown, chosen;
+  GetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, &shown);
+  if (DirSelectPopup(shown.c_str(), "Recording Folder", &chosen) == 1)
+    SetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, chosen.c_str());
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The Settings dialog (MSPPANEL): COM port, start-up sound, display unit and
 // decimal point (both also written to the controller), chart time base and
-// scaling, and whether the history viewer shows.
+// scaling, whether the history viewer shows, and the data recording (its
+// switch and folder).
 #pragma once
 
 // The context number of the dialog's topic in the help file.
@@ -22,6 +23,10 @@ int AutoScaleCheck(int panel, int control, int event, void *callbackData, int ev
 // otherwise OK is refused until one of them is committed with a valid pair.
 int ChartLowerVal(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int ChartUpperVal(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// The recording folder's Browse button: a folder chooser; the folder chosen
+// shows in the dialog and is applied with OK.
+int RecordFolderBrowse(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // The dialog's Help button: the Settings topic of the help file.
 int CentralHelp(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -23,6 +23,7 @@ void ResetAppContext() {
   s.soundEnabled = 0;
   s.comPort = 0;
   s.logToFile = 0;
+  s.recordingFolder.clear();
   s.settingsInvalid = 0;
   s.showHistory = 0;
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 enum MonitorState { MONITOR_OFFLINE = 0, MONITOR_READY = 1, MONITOR_RUNNING = 2 };
 
@@ -19,7 +20,8 @@ struct AppSettings {
   std::atomic<float> chartHighSetting{0};
   int32_t soundEnabled = 0;         // 1 = start-up sound plays
   std::atomic<uint8_t> comPort{0};  // 1 = COM1
-  uint8_t logToFile = 0;            // stored and written back, nothing else
+  uint8_t logToFile = 0;            // 1 = each monitoring run is recorded to a file
+  std::string recordingFolder;      // where recordings go; "" the default (UI thread only)
   uint8_t settingsInvalid = 0;      // last chart-limit check failed
   int32_t showHistory = 0;          // 1 = history viewer shown at start-up
 };

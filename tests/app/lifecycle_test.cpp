@@ -10,6 +10,7 @@
 
 #include "runtime/panels/model_access.h"
 #include "runtime/system/sound.h"
+#include "runtime/toolbox/com_ports.h"
 #include "runtime/system/utility.h"
 #include "support/config_home.h"
 #include "support/program_probe.h"
@@ -272,7 +273,11 @@ TEST_F(SpineCallbackTest, AnUnknownTimeBaseLeavesTheChartAsLoaded) {
   c.historyPanel = LoadPanel(0, "history.uir", HISTPANEL);
   c.settings.chartTimeBase = 5;
   c.settings.comPort = 1;
+  // COM1 would be the machine's real first serial port: point it at a device
+  // that is not there, so the start-up query fails at once.
+  ASSERT_EQ(SetComPortOverride(1, (dir_ / "no-such-device").c_str(), "absent"), 0);
   SetupMainPanel();
+  ClearComPortOverrides();
   int pointsAfter = 0;
   GetCtrlAttribute(c.mainPanel, MAINPANEL_CHART, ATTR_POINTS_PER_SCREEN, &pointsAfter);
   GetCtrlAttribute(c.mainPanel, MAINPANEL_CHART, ATTR_XNAME, &nameAfter);

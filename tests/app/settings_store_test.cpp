@@ -192,6 +192,13 @@ TEST(SettingsStore, EdgeCasesThroughWholeStarts) {
        "# kept by the operator\n\n[Settings]\nCOM = 3 ; adapter\nLOGTF=1\nCHRTT=10\nHIST=0\n"
        "INTRO=0\n[Ports]\n5=/dev/serial/by-id/usb-X-if00-port0\n[Later]\nWhat=ever\n",
        {}},
+      {"the recording folder is a group of its own: the five stay complete, the folder is kept",
+       complete + "[Recording]\nFolder=/data/heating runs\n",
+       {},
+       {},
+       kOwn,
+       std::nullopt,
+       {"STAT: Program started!"}},
       {"a sixth entry: warning and defaults, though the five are there",
        complete + "EXTRA=1\n",
        {},

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/chart_view.h"
+#include "monitor/monitor_control.h"
 #include "monitor/trend_chart.h"
 #include "setpoint/main_panel_fixture.h"
 
@@ -141,6 +143,36 @@ TEST_F(TrendChartTest, PlotsProcessValueThenSetValueInTheDisplayUnit) {
   EXPECT_EQ(take.points[0], (std::vector<float>{20.0f, 68.0f}));
   EXPECT_EQ(take.points[1], (std::vector<float>{100.0f, 212.0f}));
   EXPECT_EQ(appContext.plotCount.load(), 2);
+}
+
+TEST_F(TrendChartTest, PausingStopsOnlyTheViewAndResumingShowsTheLiveEnd) {
+  SetCtrlAttribute(panel, MAINPANEL_CHART_PAUSE, ATTR_CALLBACK_FUNCTION_POINTER, ChartPauseCB);
+  UseTimeBase(1);
+  appContext.processValue = 20.0f;
+  appContext.setValue = 100.0f;
+  appContext.settings.celsius = 1;
+  TakePoints();
+  EXPECT_FALSE(Chart().chartPaused);
+  EXPECT_EQ(Snap(MAINPANEL_CHART_PAUSE).label, "Pause");
+
+  // The keyboard pauses, as the button does.
+  ASSERT_EQ(headless::PressShortcut(panel, VAL_MENUKEY_MODIFIER + 'P'), 0);
+  EXPECT_TRUE(Chart().chartPaused);
+  EXPECT_TRUE(ChartPaused());
+  EXPECT_EQ(Snap(MAINPANEL_CHART_PAUSE).label, "Resume");
+  // The plot step goes on: the points are taken, counted and kept.
+  for (int i = 0; i < 3; ++i) PlotChartStep();
+  EXPECT_EQ(appContext.plotCount.load(), 3);
+  EXPECT_EQ(TakePoints().points[0], (std::vector<float>{20.0f, 20.0f, 20.0f}));
+  EXPECT_EQ(Chart().totalPoints, 3);
+
+  ASSERT_EQ(headless::Commit(panel, MAINPANEL_CHART_PAUSE), 0);
+  EXPECT_FALSE(Chart().chartPaused);
+  EXPECT_EQ(Snap(MAINPANEL_CHART_PAUSE).label, "Pause");
+  // The control stays usable while everything else is dimmed for monitoring.
+  DimAllControls();
+  ASSERT_EQ(headless::Commit(panel, MAINPANEL_CHART_PAUSE), 0);
+  EXPECT_TRUE(ChartPaused());
 }
 
 TEST_F(TrendChartTest, RangeLedShowsValuesOutsideTheRange) {

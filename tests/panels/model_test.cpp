@@ -345,6 +345,30 @@ TEST_F(ModelTest, TheFrontEndFollowsAListThroughItsJournal) {
   EXPECT_EQ(30001u, shown.size());
 }
 
+TEST_F(ModelTest, APausedStripChartStillTakesEveryPoint) {
+  const int p = NewPanel(0, "p", 0, 0, 100, 100);
+  const int chart = NewCtrl(p, CTRL_STRIP_CHART, "Trend", 0, 0);
+  const int led = NewCtrl(p, CTRL_LED, "L", 0, 0);
+  int paused = -1;
+  ASSERT_EQ(GetCtrlAttribute(p, chart, ATTR_STRIP_CHART_PAUSED, &paused), 0);
+  EXPECT_EQ(paused, 0);
+  ASSERT_EQ(SetCtrlAttribute(p, chart, ATTR_STRIP_CHART_PAUSED, 1), 0);
+  const float point = 1.0f;  // a new chart has one trace
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(PlotStripChart(p, chart, &point, 1, 0, 0, VAL_FLOAT), 0);
+  ui::ControlSnapshot s;
+  ASSERT_TRUE(ui::CopyControl(p, chart, &s));
+  EXPECT_TRUE(s.chartPaused);
+  EXPECT_EQ(s.totalPoints, 5);
+  ui::ChartTake take;
+  ASSERT_TRUE(ui::TakeChartPoints(p, chart, &take));
+  ASSERT_EQ(take.points.size(), 1u);
+  EXPECT_EQ(take.points[0].size(), 5u);  // the front end gets them; only its view stands still
+  ASSERT_EQ(SetCtrlAttribute(p, chart, ATTR_STRIP_CHART_PAUSED, 0), 0);
+  ASSERT_EQ(GetCtrlAttribute(p, chart, ATTR_STRIP_CHART_PAUSED, &paused), 0);
+  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(SetCtrlAttribute(p, led, ATTR_STRIP_CHART_PAUSED, 1), UIE_INVALID_ATTRIBUTE);
+}
+
 TEST_F(ModelTest, StripChartKeepsOneScreenAndCountsEveryPoint) {
   const std::string doc =
       R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"C","controls":[{"id":2,"name":"C_CHART","kind":"strip_chart","traces":[{"name":"PV","color":"#FF0000"},{"name":"SV","color":"#0000FF"}],"pointsPerScreen":61}]}]})";

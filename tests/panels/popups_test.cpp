@@ -175,4 +175,63 @@ TEST_F(PrintTest, APrinterGetsTheFileFromAnyThread) {
   EXPECT_TRUE(std::filesystem::exists(file_.string() + ".out"));
 }
 
+TEST_F(PopupsTest, FolderAndFileChoosersGiveThePathChosenOrNothingWhenCancelled) {
+  struct Case {
+    const char *name;
+    bool folder;        // DirSelectPopup, else FileSavePopup
+    int button;         // scripted answer
+    const char *typed;  // scripted text
+    int result;
+    const char *chosen;  // "" untouched
+  };
+  const Case cases[] = {
+      {"folder typed", true, 1, "/data/runs", 1, "/data/runs"},
+      {"folder as proposed", true, 1, "", 1, "/home/op/Documents"},
+      {"folder cancelled", true, 2, "/ignored", 0, ""},
+      {"file typed", false, 1, "/tmp/c.png", 1, "/tmp/c.png"},
+      {"file as proposed", false, 1, "", 1, "/home/op/chart_1.png"},
+      {"file cancelled", false, 2, "", 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::ClearPopups();
+    headless::ScriptPopupAnswer(c.button, c.typed);
+    std::string chosen;
+    const int r =
+        c.folder ? DirSelectPopup("/home/op/Documents", "Recording Folder", &chosen)
+                 : FileSavePopup("/home/op/chart_1.png", "PNG image (*.png)", "Save Chart Image", &chosen);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(chosen, c.chosen);
+    const auto request = headless::Popups().back().request;
+    EXPECT_EQ(request.kind, c.folder ? ui::PopupRequest::SelectFolder : ui::PopupRequest::SaveFile);
+    EXPECT_EQ(request.path, c.folder ? "/home/op/Documents" : "/home/op/chart_1.png");
+    EXPECT_EQ(request.filter, c.folder ? "" : "PNG image (*.png)");
+    EXPECT_EQ(request.escapeButton, 2);
+  }
+  // Nobody to answer (the session ends): cancelled, never a silent choice.
+  SetPopupAttendance(POPUPS_UNATTENDED);
+  std::string chosen = "untouched";
+  EXPECT_EQ(DirSelectPopup("/x", "t", &chosen), 0);
+  EXPECT_EQ(chosen, "untouched");
+  EXPECT_EQ(DirSelectPopup("/x", "t", nullptr), UIE_INVALID_TYPE);
+}
+
+TEST_F(PopupsTest, APictureOfAControlIsRefusedClearlyWithoutADesktop) {
+  const int panel = NewPanel(0, "p", 0, 0, 100, 100);
+  const int chart = NewCtrl(panel, CTRL_STRIP_CHART, "Trend", 0, 0);
+  const std::string path = (std::filesystem::temp_directory_path() / "tr-headless-chart.png").string();
+  std::filesystem::remove(path);
+  EXPECT_EQ(SaveCtrlDisplayToFile(panel, chart, path.c_str()), UIE_NO_PICTURES);
+  EXPECT_STREQ(GetUILErrorString(UIE_NO_PICTURES), "This user interface draws no pictures of its controls.");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(SaveCtrlDisplayToFile(panel, chart + 1, path.c_str()), UIE_INVALID_CONTROL);
+  EXPECT_EQ(SaveCtrlDisplayToFile(panel, chart, ""), UIE_FILE_WRITE);
+  // Asked for by another thread: the same answer, from the user-interface thread.
+  std::atomic<int> r{1};
+  std::thread worker([&] { r = SaveCtrlDisplayToFile(panel, chart, path.c_str()); });
+  ASSERT_TRUE(headless::WaitUntil([&] { return r != 1; }));
+  worker.join();
+  EXPECT_EQ(r.load(), UIE_NO_PICTURES);
+}
+
 }  // namespace

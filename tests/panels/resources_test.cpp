@@ -18,6 +18,7 @@ namespace {
 int DummyCtrl(int, int, int, void *, int, int) { return 0; }
 void DummyMenu(int, int, void *, int) {}
 
+// clang-format off
 const char *const kCtrlCallbacks[] = {
     "OkAbout",           "Op430OkCB",       "Op430Cancel",     "BrowseCB",     "ClrBrowseCB",
     "AdcComSelect",      "LedPro12CB",      "MSP430OkCB",      "MSP430Cancel", "CentralHelp",
@@ -25,9 +26,11 @@ const char *const kCtrlCallbacks[] = {
     "ChangeKnob",        "UpArrowFineTune", "DnArrowFineTune", "GoCB",         "SettingsCB",
     "VersionCB",         "QuitCB",          "PassOkCB",        "PassCancelCB", "MsgBoxEvents",
     "StatusCenterTimer", "EraseHistory",    "FindInHistory",   "PrintHistory", "HideHistory",
-    "ShowCommTrace",     "ChangeSvEntry"};
-const char *const kMenuCallbacks[] = {"MenuQuit",        "MenuMsp430",        "MenuOp430", "MenuViewHistory",
-                                      "MenuEnableDebug", "DisplayHelpTopics", "MenuAbout"};
+    "ShowCommTrace",     "ChangeSvEntry",   "ChartPauseCB",    "RecordFolderBrowse"};
+const char *const kMenuCallbacks[] = {
+    "MenuQuit",          "MenuMsp430",      "MenuOp430",       "MenuViewHistory",
+    "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage"};
+// clang-format on
 
 void RegisterProgramCallbackNames(const std::string &except = "") {
   for (const char *n : kCtrlCallbacks)
@@ -237,7 +240,8 @@ TEST_F(ResourcesTest, MainPanelTimerChartButtonsAndMenuAreAsTheProgramExpects) {
     const char *label;
   };
   for (Button b : {Button{MAINPANEL_GO, "GO"}, Button{MAINPANEL_BUTTON_43, "Settings"},
-                   Button{MAINPANEL_BUTTON_44, "About"}, Button{MAINPANEL_BUTTON_45, "Quit"}}) {
+                   Button{MAINPANEL_BUTTON_44, "About"}, Button{MAINPANEL_BUTTON_45, "Quit"},
+                   Button{MAINPANEL_CHART_PAUSE, "Pause"}}) {
     std::string label;
     ASSERT_EQ(0, GetCtrlAttribute(p, b.id, ATTR_LABEL_TEXT, &label));
     EXPECT_EQ(b.label, label);
@@ -256,11 +260,17 @@ TEST_F(ResourcesTest, MainPanelTimerChartButtonsAndMenuAreAsTheProgramExpects) {
   EXPECT_EQ("Enable Debug...", name);
   ui::PanelSnapshot ps;
   ASSERT_TRUE(ui::CopyPanel(p, &ps));
-  int quitKey = 0;
+  int quitKey = 0, imageKey = 0;
   for (auto &m : ps.menuBar.menus)
-    for (auto &i : m.items)
+    for (auto &i : m.items) {
       if (i.id == MAINMENU_FILE_QUIT) quitKey = i.shortcutKey;
+      if (i.id == MAINMENU_FILE_SAVE_CHART) imageKey = i.shortcutKey;
+    }
   EXPECT_EQ(VAL_MENUKEY_MODIFIER + 'Q', quitKey);
+  EXPECT_EQ(VAL_MENUKEY_MODIFIER + 'I', imageKey);
+  ASSERT_EQ(0, GetMenuBarAttribute(bar, MAINMENU_FILE_SAVE_CHART, ATTR_MENU_NAME, &name));
+  EXPECT_EQ("Save Chart Image...", name);
+  EXPECT_EQ(VAL_MENUKEY_MODIFIER + 'P', Attr(p, MAINPANEL_CHART_PAUSE, ATTR_SHORTCUT_KEY));
 }
 
 TEST_F(ResourcesTest, SmallPanelsHaveTheirRoles) {

@@ -35,19 +35,34 @@ std::string MissingPrintSystem() {
   return {};
 }
 
-// Starts cupsd (if it is not running) and makes a PDF printer the default.
+// The test's own PDF printer: a cups-pdf instance whose configuration sends
+// its jobs to a spool folder of the test, never into anyone's home folder.
+const char kPrinter[] = "TR5120_TEST_PDF";
+const char kInstanceConf[] = "/etc/cups/cups-pdf-tr5120test.conf";
+const char kOutDir[] = "/var/spool/cups-pdf-tr5120test";
+
+// Starts cupsd (if it is not running) and adds the test's PDF printer.
 // Returns an empty string when ready, else what went wrong.
 std::string SetUpPdfPrinter() {
+  QFile conf(kInstanceConf);
+  if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      conf.write(QByteArray("Out ") + kOutDir + "\nLabel 0\n") < 0)
+    return std::string("cannot write ") + kInstanceConf;
+  conf.close();
   if (Sh("lpstat -r 2>/dev/null | grep -q 'is running'") != 0) {
     Sh("/usr/sbin/cupsd");
     for (int i = 0; i < 50 && Sh("lpstat -r 2>/dev/null | grep -q 'is running'") != 0; ++i)
       QThread::msleep(100);
   }
-  if (Sh("lpstat -p PDF >/dev/null 2>&1") != 0 &&
-      Sh("lpadmin -p PDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd "
-         "-o pdftops-renderer-default=pdftocairo") != 0)
+  if (Sh(QStringLiteral("lpstat -p %1 >/dev/null 2>&1").arg(kPrinter)) != 0 &&
+      Sh(QStringLiteral("lpadmin -p %1 -v cups-pdf:/tr5120test -E "
+                        "-P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd "
+                        "-o pdftops-renderer-default=pdftocairo")
+             .arg(kPrinter)) != 0)
     return "lpadmin could not add the PDF printer";
-  if (Sh("lpoptions -d PDF >/dev/null") != 0) return "lpoptions could not make PDF the default";
+  // The CUPS client takes the default printer from PRINTER before any
+  // lpoptions file: nothing is written to the user's printer options.
+  qputenv("PRINTER", kPrinter);
   return {};
 }
 
@@ -79,7 +94,7 @@ TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
   if (!missing.empty()) GTEST_SKIP() << missing;
   const std::string why = SetUpPdfPrinter();
   ASSERT_TRUE(why.empty()) << why;
-  ASSERT_FALSE(QPrinterInfo::defaultPrinter().isNull());
+  ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), QString::fromLatin1(kPrinter));
 
   QTemporaryDir dir;
   const QString name = QStringLiteral("tr5120_print_%1").arg(QCoreApplication::applicationPid());
@@ -96,8 +111,8 @@ TEST(QtPrinting, PrintsATextFileOnTheDefaultPrinter) {
   ASSERT_EQ(qtfe::PrintTextFile(path.toStdString(), &error), 0) << error;
   EXPECT_TRUE(error.empty());
 
-  // cups-pdf writes the job into ~/PDF a moment later, named after the job.
-  const QString out = QDir::homePath() + "/PDF";
+  // cups-pdf writes the job into its Out folder a moment later, named after the job.
+  const QString out = QString::fromLatin1(kOutDir);
   QString pdf;
   QElapsedTimer t;
   t.start();
@@ -135,6 +150,8 @@ TEST(QtPrinting, NoDefaultPrinterIsAClearError) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TR_NO_PRINTER_CHILD", "1");
+  env.remove("PRINTER");
+  env.remove("LPDEST");
   env.insert("CUPS_SERVER", home.path() + "/no-cups.sock");  // nothing listens there
   env.insert("HOME", home.path());                           // no lpoptions default
   env.insert("QT_QPA_PLATFORM", "offscreen");

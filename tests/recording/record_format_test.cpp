@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
 
 #include "recording/record_format.h"
@@ -44,6 +45,9 @@ struct ZoneCase {
   const char *iso;
   const char *fileName;
 };
+// Names the case in test lists by its values, not by its bytes (which hold
+// pointers, and so would change from one build to the next).
+void PrintTo(const ZoneCase &c, std::ostream *os) { *os << c.tz << " at " << c.when; }
 
 class RecordTimeZones : public ::testing::TestWithParam<ZoneCase> {};
 
@@ -73,6 +77,7 @@ struct RowCase {
   double seconds;
   const char *row;
 };
+void PrintTo(const RowCase &c, std::ostream *os) { *os << c.name; }
 
 class RecordRows : public ::testing::TestWithParam<RowCase> {};
 

@@ -22,9 +22,9 @@ inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("UpArrowFineTune", UpArrowFineTune);
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);
-  IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB"},
+  IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"},
                   {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory",
-                   "DisplayHelpTopics", "MenuAbout"});
+                   "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage"});
 }
 
 class MainPanelTest : public HeadlessProgramTest {

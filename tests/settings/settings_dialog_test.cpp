@@ -24,19 +24,31 @@ TEST_F(SettingsDialogTest, ButtonAndMenuOpenTheSameModalDialogFilledFromTheSetti
   s.chartTimeBase = 10;
   s.autoScale = 0;
   s.showHistory = 0;
+  s.logToFile = 1;
+  s.recordingFolder = "/data/heating runs";
   appContext.chartLow = 12.5f;
   appContext.chartHigh = 345.0f;
 
   struct Shown {
     double port, sound, unit, decimal, timeBase, autoScale, history, low, high;
     bool lowDimmed, highDimmed;
+    double record;
+    std::string folder;
   };
   auto read = [&](int d) {
-    return Shown{
-        Value(d, MSPPANEL_COMPORT),      Value(d, MSPPANEL_SOUND),       Value(d, MSPPANEL_UNIT),
-        Value(d, MSPPANEL_DECIMAL),      Value(d, MSPPANEL_TIMEBASE),    Value(d, MSPPANEL_AUTOSCALE),
-        Value(d, MSPPANEL_SHOWHISTORY),  Value(d, MSPPANEL_CHART_LOWER), Value(d, MSPPANEL_CHART_UPPER),
-        Dimmed(d, MSPPANEL_CHART_LOWER), Dimmed(d, MSPPANEL_CHART_UPPER)};
+    return Shown{Value(d, MSPPANEL_COMPORT),
+                 Value(d, MSPPANEL_SOUND),
+                 Value(d, MSPPANEL_UNIT),
+                 Value(d, MSPPANEL_DECIMAL),
+                 Value(d, MSPPANEL_TIMEBASE),
+                 Value(d, MSPPANEL_AUTOSCALE),
+                 Value(d, MSPPANEL_SHOWHISTORY),
+                 Value(d, MSPPANEL_CHART_LOWER),
+                 Value(d, MSPPANEL_CHART_UPPER),
+                 Dimmed(d, MSPPANEL_CHART_LOWER),
+                 Dimmed(d, MSPPANEL_CHART_UPPER),
+                 Value(d, MSPPANEL_RECORD),
+                 Control(d, MSPPANEL_RECORD_FOLDER).text};
   };
 
   for (bool fromMenu : {false, true}) {
@@ -59,6 +71,8 @@ TEST_F(SettingsDialogTest, ButtonAndMenuOpenTheSameModalDialogFilledFromTheSetti
     EXPECT_DOUBLE_EQ(v.high, 345.0);
     EXPECT_FALSE(v.lowDimmed);
     EXPECT_FALSE(v.highDimmed);
+    EXPECT_EQ(v.record, 1);
+    EXPECT_EQ(v.folder, "/data/heating runs");
     // Modal: the main window takes no input while the dialog is open.
     EXPECT_LT(headless::Commit(appContext.mainPanel, MAINPANEL_BUTTON_43), 0);
     EXPECT_LT(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_SETTINGS_SETTINGS), 0);
@@ -82,10 +96,15 @@ TEST_F(SettingsDialogTest, ButtonAndMenuOpenTheSameModalDialogFilledFromTheSetti
   // Cancel applies nothing, not even what was edited.
   ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_TIMEBASE, 60), 0);
   ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_SOUND, 1), 0);
+  ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_RECORD, 0), 0);
+  headless::ScriptPopupAnswer(1, "/elsewhere");
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_RECORD_BROWSE), 0);
   ASSERT_EQ(headless::ClosePanel(dialog), 0);  // the window's close button is Cancel
   EXPECT_FALSE(PanelExists(dialog));
   EXPECT_EQ(s.chartTimeBase.load(), 10);
   EXPECT_EQ(s.soundEnabled, 0);
+  EXPECT_EQ(s.logToFile, 1);
+  EXPECT_EQ(s.recordingFolder, "/data/heating runs");
   EXPECT_TRUE(HistoryLabels().empty());
   EXPECT_TRUE(sim_.receivedFrames().empty());
 }
@@ -139,6 +158,50 @@ TEST_F(SettingsDialogTest, OkWithAutoscaleOffSetsTheManualRangeAndLogsOnlyThat) 
   ASSERT_EQ(headless::Commit(OpenDialog(), MSPPANEL_OK), 0);
   EXPECT_EQ(HistoryLabels(),
             (std::vector<std::string>{Info("AutoScale is OFF!"), Info("AutoScale is OFF!")}));
+}
+
+// ---- Recording ------------------------------------------------------------------------
+
+TEST_F(SettingsDialogTest, RecordingSwitchAndFolderAreAppliedWithOkAndLogged) {
+  AppSettings &s = appContext.settings;
+  const std::string documents = (config_.Root() / "home" / "Documents" / "TR5120 Programmer").string();
+  // With no folder chosen the dialog shows the default one.
+  int dialog = OpenDialog();
+  EXPECT_EQ(Value(dialog, MSPPANEL_RECORD), 0);
+  EXPECT_EQ(Control(dialog, MSPPANEL_RECORD_FOLDER).text, documents);
+  EXPECT_TRUE(Control(dialog, MSPPANEL_RECORD_FOLDER).noEditText);
+
+  // Browse starts in the folder shown; a cancelled chooser changes nothing.
+  headless::ScriptPopupAnswer(2);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_RECORD_BROWSE), 0);
+  EXPECT_EQ(Control(dialog, MSPPANEL_RECORD_FOLDER).text, documents);
+  EXPECT_EQ(headless::Popups().back().request.kind, ui::PopupRequest::SelectFolder);
+  EXPECT_EQ(headless::Popups().back().request.path, documents);
+  headless::ScriptPopupAnswer(1, "/data/runs");
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_RECORD_BROWSE), 0);
+  EXPECT_EQ(Control(dialog, MSPPANEL_RECORD_FOLDER).text, "/data/runs");
+  EXPECT_TRUE(s.recordingFolder.empty());  // only OK applies it
+  ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_RECORD, 1), 0);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+
+  EXPECT_EQ(s.logToFile, 1);
+  EXPECT_EQ(s.recordingFolder, "/data/runs");
+  EXPECT_EQ(HistoryLabels(), (std::vector<std::string>{Info("Global recording folder change to: /data/runs"),
+                                                       Info("Global data recording change: ENABLED")}));
+  EXPECT_TRUE(sim_.receivedFrames().empty());
+
+  // Back to the default folder: kept as "none chosen", so it follows the desktop.
+  ClearHistoryEntries();
+  dialog = OpenDialog();
+  headless::ScriptPopupAnswer(1, documents);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_RECORD_BROWSE), 0);
+  ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_RECORD, 0), 0);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+  EXPECT_EQ(s.logToFile, 0);
+  EXPECT_TRUE(s.recordingFolder.empty());
+  EXPECT_EQ(HistoryLabels(),
+            (std::vector<std::string>{Info("Global recording folder change to: " + documents),
+                                      Info("Global data recording change: DISABLED")}));
 }
 
 // ---- Limits ----------------------------------------------------------------------------

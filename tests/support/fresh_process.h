@@ -20,6 +20,7 @@
 #include "history/histbuf.h"
 #include "history/history_viewer.h"
 #include "launchexe.h"
+#include "recording/recorder.h"
 #include "runtime/headless/headless.h"
 #include "runtime/panels/userint.h"
 #include "state/app_context.h"
@@ -34,6 +35,7 @@ inline void ResetProgramState() {
   ResetAppContext();
   ResetHistoryState();
   ResetHistoryViewerState();
+  ResetRecordingState();
   programOptions = ProgramOptions{};
 }
 

@@ -89,6 +89,47 @@ TEST(ConfigFolder, IsCreatedPrivateWithItsParents) {
   EXPECT_EQ(MakeConfigFolder(), ENOTDIR);
 }
 
+TEST(DocumentsFolder, FollowsTheDesktopsUserDirsElseHomeDocuments) {
+  ConfigHome home;
+  const std::string h = (home.Root() / "home").string();
+  const fs::path dirs = home.Root() / "config" / "user-dirs.dirs";
+  struct Case {
+    const char *name;
+    const char *file;  // nullptr: no user-dirs.dirs
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, h + "/Documents"},
+      {"below home", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+       h + "/Dokumente"},
+      {"absolute, escaped quote, trailing slash",
+       "# comment\n  XDG_DOCUMENTS_DIR=\"/data/my \\\"docs\\\"/\"\n", "/data/my \"docs\""},
+      {"home itself", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", h},
+      {"relative is not a folder", "XDG_DOCUMENTS_DIR=\"docs\"\n", h + "/Documents"},
+      {"unclosed quote", "XDG_DOCUMENTS_DIR=\"$HOME/x\n", h + "/Documents"},
+      {"other entries only", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", h + "/Documents"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(dirs.parent_path());
+    fs::remove(dirs);
+    if (c.file) Write(dirs, c.file);
+    EXPECT_EQ(DocumentsFolderPath(), c.folder);
+  }
+}
+
+TEST(DocumentsFolder, MakeFolderPathMakesEveryPartOnceAndRefusesAFileInTheWay) {
+  ConfigHome home;
+  const fs::path deep = home.Root() / "d1" / "d2" / "TR5120 Programmer";
+  ASSERT_EQ(MakeFolderPath(deep.string()), 0);
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_EQ(MakeFolderPath(deep.string()), 0);
+  Write(home.Root() / "file", "x");
+  EXPECT_EQ(MakeFolderPath((home.Root() / "file" / "sub").string()), ENOTDIR);
+  EXPECT_EQ(MakeFolderPath((home.Root() / "file").string()), ENOTDIR);
+  EXPECT_EQ(MakeFolderPath(""), ENOENT);
+}
+
 TEST_F(ReplaceTest, NewAndExistingFilesGetTheirContentModeAndNoLeftovers) {
   const fs::path f = dir_ / "settings.conf";
   ASSERT_EQ(ReplaceFileContent(f, "first\n", 0640), 0);

@@ -102,6 +102,48 @@ TEST(Registry, AWriteCreatesAPrivateFolderAndFileAndKeepsTheRest) {
   EXPECT_EQ(RegWriteULong(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", "COM", 1), REG_ERR_UNKNOWN_KEY);
 }
 
+TEST(Registry, ASubkeyIsAGroupOfItsOwnWithTextValuesAndNeverJoinsItsParentsCount) {
+  ConfigHome config;
+  const std::string sub = std::string(kKey) + "\\Recording";
+  config.WriteSettings("[Settings]\nCOM=1\nLOGTF=1\nCHRTT=1\nHIST=1\nINTRO=1\n");
+  const char *folder = "/home/op/Documents/TR5120 Programmer; runs #1";
+  ASSERT_EQ(RegWriteString(HKEY_LOCAL_MACHINE, sub.c_str(), "Folder", folder), 0);
+
+  unsigned int subkeys = 99, values = 99;
+  ASSERT_EQ(RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, kKey, &subkeys, &values), 0);
+  EXPECT_EQ(values, 5u);
+  EXPECT_EQ(subkeys, 1u);
+  ASSERT_EQ(RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, sub.c_str(), &subkeys, &values), 0);
+  EXPECT_EQ(values, 1u);
+  EXPECT_EQ(subkeys, 0u);
+
+  std::string read = "untouched";
+  ASSERT_EQ(RegReadString(HKEY_LOCAL_MACHINE, sub.c_str(), "folder", &read), 0);
+  EXPECT_EQ(read, folder);
+  // A number reads as its text; the five values stay numbers.
+  ASSERT_EQ(RegReadString(HKEY_LOCAL_MACHINE, kKey, "COM", &read), 0);
+  EXPECT_EQ(read, "1");
+  EXPECT_NE(config.ReadSettings().find("[Recording]\nFolder=/home/op/Documents/TR5120 Programmer; runs #1\n"),
+            std::string::npos)
+      << config.ReadSettings();
+
+  // Texts that would not read back as they were written are refused whole.
+  const std::string before = config.ReadSettings();
+  for (const char *refused :
+       {"two\nlines", " leading blank", "a ;comment", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(refused ? refused : "(null)");
+    EXPECT_EQ(RegWriteString(HKEY_LOCAL_MACHINE, sub.c_str(), "Folder", refused), REG_ERR_VALUE_NOT_STORABLE);
+  }
+  EXPECT_EQ(config.ReadSettings(), before);
+  read = "untouched";
+  EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, sub.c_str(), "Missing", &read), REG_ERR_VALUE_NOT_FOUND);
+  EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, (std::string(kKey) + "\\Other").c_str(), "Folder", &read),
+            REG_ERR_UNKNOWN_KEY);
+  EXPECT_EQ(read, "untouched");
+  EXPECT_STREQ(GetGeneralErrorString(REG_ERR_VALUE_NOT_STORABLE),
+               "The settings value cannot be stored as it is");
+}
+
 TEST(Registry, FailuresReadAsTheSystemsEnglishTexts) {
   ConfigHome config;
   // The folder's name taken by a file: nothing can be written under it.

@@ -177,6 +177,12 @@ class Headless : public ui::FrontEnd {
     return UIE_PRINT_NO_PRINTER;
   }
 
+  int saveControlImage(int, int, const std::string &, std::string *errorText) override {
+    // Nothing is drawn here, so there is no picture to give.
+    if (errorText) *errorText = GetUILErrorString(UIE_NO_PICTURES);
+    return UIE_NO_PICTURES;
+  }
+
   void flushRedraws() override {
     // Nothing is drawn; taking the dirty set keeps it from growing.
     ui::TakeDirty();
@@ -218,7 +224,13 @@ class Headless : public ui::FrontEnd {
     }
     const int n = std::max<int>(1, static_cast<int>(request.buttons.size()));
     answer.button = std::clamp(answer.button, 1, n);
-    if (!request.hasTextField)
+    const bool choosesPath =
+        request.kind == ui::PopupRequest::SelectFolder || request.kind == ui::PopupRequest::SaveFile;
+    if (choosesPath) {
+      // The operator pressed Enter on what the chooser proposed, or typed a path.
+      if (answer.button == 1 && answer.text.empty()) answer.text = request.path;
+      if (answer.button != 1) answer.text.clear();
+    } else if (!request.hasTextField)
       answer.text.clear();
     else if (static_cast<int>(answer.text.size()) > request.maxTextLength)
       answer.text.resize(static_cast<std::size_t>(request.maxTextLength));

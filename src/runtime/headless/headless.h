@@ -65,7 +65,11 @@ int SelectIndex(int panel, int control, int index);
 int RedrawFlushCount();
 
 // Popups. Answers are taken from the script in order; with the script empty
-// the default answer is button 1 with an empty text. A popup asked for from
+// the default answer is button 1 with an empty text. The folder and file
+// choosers (DirSelectPopup, FileSavePopup) take the scripted text as the
+// path chosen; button 1 with no text takes the path they proposed, button 2
+// cancels. Pictures of controls (SaveCtrlDisplayToFile) are refused with
+// UIE_NO_PICTURES: nothing is drawn here. A popup asked for from
 // another thread can be held open (HoldPopupsFromOtherThreads(true)): it stays
 // pending, the asking thread waits, and the test answers it later.
 void ScriptPopupAnswer(int button, const std::string &text = "");

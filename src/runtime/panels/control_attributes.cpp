@@ -13,7 +13,7 @@ namespace {
 bool IsChartAttribute(int a) {
   return a == ATTR_XNAME || a == ATTR_YNAME || a == ATTR_XDIVISIONS || a == ATTR_YDIVISIONS ||
          a == ATTR_POINTS_PER_SCREEN || a == ATTR_NUM_TRACES || a == ATTR_YMIN || a == ATTR_YMAX ||
-         a == ATTR_YSCALING;
+         a == ATTR_YSCALING || a == ATTR_STRIP_CHART_PAUSED;
 }
 
 // Strip chart and timer attributes belong to their kinds only.
@@ -82,6 +82,7 @@ int SetCtrlNumberAttr(int panel, int control, int attribute, double v) {
         while (static_cast<int>(t.size()) > iv) t.pop_front();
       ResetChartScreenLocked(panel, *c);
       break;
+    case ATTR_STRIP_CHART_PAUSED: c->chartPaused = iv != 0; break;
     case ATTR_CALLBACK_DATA: return 0;
     case ATTR_CTRL_STYLE:
     case ATTR_NUM_TRACES:
@@ -194,6 +195,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value) {
     case ATTR_YMIN: *value = c->yMin; break;
     case ATTR_YMAX: *value = c->yMax; break;
     case ATTR_YSCALING: *value = c->yScaling; break;
+    case ATTR_STRIP_CHART_PAUSED: *value = c->chartPaused ? 1 : 0; break;
     case ATTR_LABEL_TEXT:
     case ATTR_TEXT_FONT:
     case ATTR_XNAME:

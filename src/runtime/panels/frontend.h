@@ -11,7 +11,9 @@
 namespace ui {
 
 struct PopupRequest {
-  enum Kind { Message, Confirm, Generic };
+  // SelectFolder and SaveFile answer with button 1 and the path in the
+  // result's text, or with button 2 (cancel).
+  enum Kind { Message, Confirm, Generic, SelectFolder, SaveFile };
   Kind kind = Message;
   std::string title;
   std::string message;
@@ -20,6 +22,8 @@ struct PopupRequest {
   int maxTextLength = 0;
   int enterButton = 1;  // 1-based; 0 none
   int escapeButton = 0;
+  std::string path;              // SelectFolder: folder to start in; SaveFile: proposed file
+  std::string filter;            // SaveFile: "PNG image (*.png)"
   bool fromOtherThread = false;  // asked for on a thread other than the UI thread
   int askingThreadId = 0;        // CmtGetCurrentThreadID of the asking thread
 };
@@ -62,6 +66,9 @@ class FrontEnd {
   // Prints a text file on the default printer: 0, or a negative UIE_* code
   // with a human-readable reason in *errorText.
   virtual int printTextFile(const std::string &path, std::string *errorText) = 0;
+  // Writes a picture of a control as it is shown now to a PNG file (UI
+  // thread): 0, or a negative UIE_* code with a reason in *errorText.
+  virtual int saveControlImage(int panel, int control, const std::string &path, std::string *errorText) = 0;
   // Puts every pending model change on screen now.
   virtual void flushRedraws() = 0;
   // Pixel size of text in a font. May be called on any thread, never with

@@ -162,6 +162,7 @@ struct ControlSnapshot {
   int yScaling = VAL_MANUAL;
   std::vector<RingItemSnapshot> xAxisItems;  // label at point number `value`
   std::int64_t totalPoints = 0;              // since the last ClearStripChart
+  bool chartPaused = false;                  // ATTR_STRIP_CHART_PAUSED: the view stands still
 };
 bool CopyControl(int panel, int control, ControlSnapshot *out);
 

@@ -134,7 +134,7 @@ void ResetModelLocked() {
   m.panelCallbacks.clear();
   m.menuCallbacks.clear();
   m.resourceDir.clear();
-  SetLastPrintError(0, "");
+  SetLastFrontEndError(0, "");
 }
 
 }  // namespace ui::detail

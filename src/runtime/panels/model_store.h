@@ -190,7 +190,8 @@ std::string ResourceDir();
 
 // Everything back to the start state (panels, bars, registry, dirty set).
 void ResetModelLocked();
-// The front end's reason for the last failed print (GetUILErrorString).
-void SetLastPrintError(int code, const std::string &text);
+// The front end's reason for the last failed print or file write
+// (GetUILErrorString gives it for that code).
+void SetLastFrontEndError(int code, const std::string &text);
 
 }  // namespace ui::detail

@@ -1,8 +1,12 @@
 // Popups: the blocking message popups (also those asked for by other
-// threads, shown on the user-interface thread while the asker waits), their
-// attendance at the session's end, installed modal panels, and printing.
+// threads, shown on the user-interface thread while the asker waits), the
+// folder and file choosers, their attendance at the session's end, installed
+// modal panels, printing and pictures of controls.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "runtime/panels/event_core.h"
 #include "runtime/panels/model_store.h"
@@ -50,6 +54,48 @@ bool AskPopup(ui::PopupRequest request, ui::PopupResult *result) {
     f->showPopupAsync(wait->request, [wait](const ui::PopupResult &r) { Answer(wait, r); });
   });
   return true;
+}
+
+// A folder or file chosen by the operator: 1 and the path, 0 when cancelled.
+int AskPathPopup(ui::PopupRequest request, const char *title, const char *okLabel, std::string *path) {
+  if (!path) return UIE_INVALID_TYPE;
+  request.title = title ? title : "";
+  request.buttons = {okLabel, "Cancel"};
+  request.enterButton = 1;
+  request.escapeButton = 2;
+  ui::PopupResult result;
+  if (!AskPopup(request, &result)) return UIE_NO_FRONT_END;
+  if (result.button != 1 || result.text.empty()) return 0;
+  *path = result.text;
+  return 1;
+}
+
+// Work of the front end that belongs to the user-interface thread (printing,
+// drawing a picture): run there, also when asked for by another thread, which
+// waits. 0, or a negative UIE_* code whose reason GetUILErrorString gives.
+int RunFrontEndJob(std::function<int(ui::FrontEnd *, std::string *)> job) {
+  ui::FrontEnd *fe = ui::CurrentFrontEnd();
+  if (!fe) return UIE_NO_FRONT_END;
+  std::string error;
+  int code = 0;
+  if (OnUiThread()) {
+    code = job(fe, &error);
+  } else {
+    struct Outcome {
+      int code = UIE_NO_FRONT_END;
+      std::string error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto done = std::make_shared<UiThreadWait>();
+    RunOnUiThreadAndWait(done, [done, outcome, job = std::move(job)] {
+      if (ui::FrontEnd *f = ui::CurrentFrontEnd()) outcome->code = job(f, &outcome->error);
+      Answer(done, {});
+    });
+    code = outcome->code;
+    error = outcome->error;
+  }
+  if (code < 0) SetLastFrontEndError(code, error);
+  return code;
 }
 
 }  // namespace
@@ -158,7 +204,7 @@ int PrintTextFile(const char *fileName, const char *outputFile) {
   if (!fileName || !*fileName) return UIE_FILE_NOT_FOUND;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) {
-    SetLastPrintError(0, "");
+    SetLastFrontEndError(0, "");
     return UIE_FILE_NOT_FOUND;
   }
   if (outputFile && *outputFile) {
@@ -166,28 +212,33 @@ int PrintTextFile(const char *fileName, const char *outputFile) {
     std::filesystem::copy_file(fileName, outputFile, std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? UIE_PRINT_FAILED : 0;
   }
-  ui::FrontEnd *fe = ui::CurrentFrontEnd();
-  if (!fe) return UIE_NO_FRONT_END;
-  std::string error;
-  int code = 0;
-  if (OnUiThread()) {
-    code = fe->printTextFile(fileName, &error);
-  } else {
-    // Printing belongs to the user-interface thread; wait for it there.
-    struct PrintJob {
-      int code = UIE_NO_FRONT_END;
-      std::string error;
-    };
-    auto job = std::make_shared<PrintJob>();
-    auto done = std::make_shared<UiThreadWait>();
-    std::string path = fileName;
-    RunOnUiThreadAndWait(done, [done, job, path] {
-      if (ui::FrontEnd *f = ui::CurrentFrontEnd()) job->code = f->printTextFile(path, &job->error);
-      Answer(done, {});
-    });
-    code = job->code;
-    error = job->error;
+  return RunFrontEndJob([path = std::string(fileName)](ui::FrontEnd *fe, std::string *error) {
+    return fe->printTextFile(path, error);
+  });
+}
+
+int DirSelectPopup(const char *defaultFolder, const char *title, std::string *folder) {
+  ui::PopupRequest request;
+  request.kind = ui::PopupRequest::SelectFolder;
+  request.path = defaultFolder ? defaultFolder : "";
+  return AskPathPopup(std::move(request), title, "Select", folder);
+}
+
+int FileSavePopup(const char *defaultPath, const char *filter, const char *title, std::string *path) {
+  ui::PopupRequest request;
+  request.kind = ui::PopupRequest::SaveFile;
+  request.path = defaultPath ? defaultPath : "";
+  request.filter = filter ? filter : "";
+  return AskPathPopup(std::move(request), title, "Save", path);
+}
+
+int SaveCtrlDisplayToFile(int panel, int control, const char *path) {
+  if (!path || !*path) return UIE_FILE_WRITE;
+  {
+    auto lock = LockModel();
+    if (!FindControlLocked(panel, control)) return MissingControlLocked(panel);
   }
-  if (code < 0) SetLastPrintError(code, error);
-  return code;
+  return RunFrontEndJob([panel, control, file = std::string(path)](ui::FrontEnd *fe, std::string *error) {
+    return fe->saveControlImage(panel, control, file, error);
+  });
 }

@@ -1,5 +1,5 @@
-// Texts of the toolkit's error codes; a failed print keeps the front end's
-// own reason, which GetUILErrorString then gives.
+// Texts of the toolkit's error codes; a failed print or file write keeps the
+// front end's own reason, which GetUILErrorString then gives.
 #include <mutex>
 #include <string>
 
@@ -8,9 +8,17 @@
 namespace {
 
 thread_local std::string errorTextBuffer;
-std::mutex printErrorMutex;
-int lastPrintCode = 0;
-std::string lastPrintError;
+std::mutex frontEndErrorMutex;
+int lastFrontEndCode = 0;
+std::string lastFrontEndError;
+
+// The front end's own reason for a failure with this code, if it gave one.
+const char *FrontEndReason(int code, const char *otherwise) {
+  std::lock_guard<std::mutex> lock(frontEndErrorMutex);
+  if (code != lastFrontEndCode || lastFrontEndError.empty()) return otherwise;
+  errorTextBuffer = lastFrontEndError;
+  return errorTextBuffer.c_str();
+}
 
 }  // namespace
 
@@ -28,15 +36,10 @@ const char *GetUILErrorString(int code) {
     case UIE_INDEX_OUT_OF_RANGE: return "Index out of range.";
     case UIE_INVALID_MENU: return "The menu bar or menu item is invalid.";
     case UIE_NO_FRONT_END: return "No user interface is running.";
-    case UIE_PRINT_NO_PRINTER:
-    case UIE_PRINT_FAILED: {
-      std::lock_guard<std::mutex> lock(printErrorMutex);
-      if (code == lastPrintCode && !lastPrintError.empty()) {
-        errorTextBuffer = lastPrintError;
-        return errorTextBuffer.c_str();
-      }
-      return code == UIE_PRINT_NO_PRINTER ? "No default printer is available." : "Printing failed.";
-    }
+    case UIE_PRINT_NO_PRINTER: return FrontEndReason(code, "No default printer is available.");
+    case UIE_PRINT_FAILED: return FrontEndReason(code, "Printing failed.");
+    case UIE_NO_PICTURES: return "This user interface draws no pictures of its controls.";
+    case UIE_FILE_WRITE: return FrontEndReason(code, "The file could not be written.");
     case UIE_FILE_READ: return "The file could not be read.";
     case UIE_QUIT_REQUESTED: return "The user interface is quitting.";
     case UIE_INPUT_REFUSED:
@@ -47,10 +50,10 @@ const char *GetUILErrorString(int code) {
 
 namespace ui::detail {
 
-void SetLastPrintError(int code, const std::string &text) {
-  std::lock_guard<std::mutex> lock(printErrorMutex);
-  lastPrintCode = code;
-  lastPrintError = text;
+void SetLastFrontEndError(int code, const std::string &text) {
+  std::lock_guard<std::mutex> lock(frontEndErrorMutex);
+  lastFrontEndCode = code;
+  lastFrontEndError = text;
 }
 
 }  // namespace ui::detail

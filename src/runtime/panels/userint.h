@@ -89,15 +89,16 @@ enum {
   ATTR_INTERVAL,  // double seconds
   ATTR_ENABLED,   // int 0/1
   // strip chart
-  ATTR_XNAME,              // text
-  ATTR_YNAME,              // text
-  ATTR_XDIVISIONS,         // int
-  ATTR_YDIVISIONS,         // int
-  ATTR_POINTS_PER_SCREEN,  // int
-  ATTR_NUM_TRACES,         // int, read only
-  ATTR_YMIN,               // double, read only: left Y axis range
-  ATTR_YMAX,               // double, read only
-  ATTR_YSCALING,           // int, read only: VAL_MANUAL / VAL_AUTOSCALE
+  ATTR_XNAME,               // text
+  ATTR_YNAME,               // text
+  ATTR_XDIVISIONS,          // int
+  ATTR_YDIVISIONS,          // int
+  ATTR_POINTS_PER_SCREEN,   // int
+  ATTR_NUM_TRACES,          // int, read only
+  ATTR_YMIN,                // double, read only: left Y axis range
+  ATTR_YMAX,                // double, read only
+  ATTR_YSCALING,            // int, read only: VAL_MANUAL / VAL_AUTOSCALE
+  ATTR_STRIP_CHART_PAUSED,  // int 0/1: the view stands still (points are still taken)
   // menu bars (SetMenuBarAttribute)
   ATTR_MENU_NAME,  // text of a menu or item
   ATTR_CHECKED,    // int
@@ -186,6 +187,8 @@ enum {
   UIE_FILE_READ = -14,
   UIE_QUIT_REQUESTED = -15,
   UIE_INPUT_REFUSED = -16,  // operator input to a dimmed, hidden or blocked target
+  UIE_NO_PICTURES = -17,    // the front end draws no pictures (headless)
+  UIE_FILE_WRITE = -18,     // a file could not be written (GetUILErrorString says why)
 };
 const char *GetUILErrorString(int code);
 
@@ -319,6 +322,19 @@ int SetPopupAttendance(int mode);
 // running and the panel's own callbacks discard it.
 int InstallPopup(int panel);
 int RemovePopup(int panel);  // 0: the top-most installed popup
+// The operator chooses a folder, starting in defaultFolder: 1 and *folder
+// when one was chosen, 0 when the popup was cancelled, or a negative UIE_*
+// code.
+int DirSelectPopup(const char *defaultFolder, const char *title, std::string *folder);
+// The operator names a file to write, starting with defaultPath (folder and
+// file name); filter names the kind of file: "PNG image (*.png)". The front
+// end asks before an existing file is replaced. 1 and *path, 0 cancelled, or
+// a negative UIE_* code.
+int FileSavePopup(const char *defaultPath, const char *filter, const char *title, std::string *path);
+// Writes a picture of a control as it is shown now to a PNG file, replacing
+// the file in one step. 0, or a negative UIE_* code (UIE_FILE_WRITE: the
+// reason is in GetUILErrorString; UIE_NO_PICTURES without a desktop).
+int SaveCtrlDisplayToFile(int panel, int control, const char *path);
 // Prints a text file on the default printer (outputFile empty). Returns 0 or a
 // negative UIE_* code; GetUILErrorString tells why.
 int PrintTextFile(const char *fileName, const char *outputFile);

@@ -290,6 +290,7 @@ void applyStripChart(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s
   if (s.xDivisions > 0) chart->setXDivisions(s.xDivisions);
   if (s.yDivisions > 0) chart->setYDivisions(s.yDivisions);
   chart->setColors(Qt::black, QColor(0x50, 0x50, 0x50), toColor(s.labelColor));
+  chart->setPaused(s.chartPaused);
   bool sameLabels = last.kind == item.kind() && last.xAxisItems.size() == s.xAxisItems.size();
   for (size_t i = 0; sameLabels && i < s.xAxisItems.size(); ++i)
     sameLabels = last.xAxisItems[i].value == s.xAxisItems[i].value &&

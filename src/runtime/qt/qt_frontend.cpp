@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "runtime/qt/control_item.h"
+#include "runtime/qt/file_dialogs.h"
 #include "runtime/qt/help_viewer.h"
 #include "runtime/qt/panel_window.h"
 #include "runtime/qt/popup_dialog.h"
@@ -304,6 +305,18 @@ void QtFrontEnd::applyDirty() {
 
 ui::PopupResult QtFrontEnd::showPopup(const ui::PopupRequest &request) {
   applyDirty();
+  if (ChoosesPath(request)) {
+    // Parented to the modal panel, if any, so that the panel does not keep
+    // the operator from the chooser.
+    QPointer<QFileDialog> dialog = MakePathDialog(request, QApplication::activeModalWidget());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    trackFileDialog(dialog);
+    const int code = dialog->exec();
+    if (!dialog) return ui::CancelAnswer(request);  // went with its parent
+    const ui::PopupResult result = PathDialogResult(*dialog, code);
+    delete dialog.data();
+    return result;
+  }
   // No parent: a callback run meanwhile may discard the panel that has the
   // focus now, and with it a dialog parented to it.
   PopupDialog dialog(request, nullptr);
@@ -321,6 +334,20 @@ void QtFrontEnd::showPopupAsync(const ui::PopupRequest &request,
   // Over an installed (application-modal) panel the popup must be that
   // panel's child, or the modal panel would keep the operator from it.
   QWidget *parent = QApplication::activeModalWidget();
+  if (ChoosesPath(request)) {
+    QFileDialog *chooser = MakePathDialog(request, parent);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    auto once = std::make_shared<bool>(false);
+    connect(chooser, &QDialog::finished, chooser, [chooser, done, once](int code) {
+      if (!*once) *once = true, done(PathDialogResult(*chooser, code));
+    });
+    connect(chooser, &QObject::destroyed, this, [request, done, once](QObject *) {
+      if (!*once) *once = true, done(ui::CancelAnswer(request));
+    });
+    trackFileDialog(chooser);
+    chooser->open();
+    return;
+  }
   auto *dialog = new PopupDialog(request, parent);
   dialog->setWindowModality(Qt::NonModal);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -345,6 +372,11 @@ void QtFrontEnd::trackPopup(PopupDialog *dialog) {
   popups_.emplace_back(dialog);
 }
 
+void QtFrontEnd::trackFileDialog(QFileDialog *dialog) {
+  std::erase_if(fileDialogs_, [](const QPointer<QFileDialog> &p) { return p.isNull(); });
+  fileDialogs_.emplace_back(dialog);
+}
+
 void QtFrontEnd::cancelPopups(bool uiThreadToo) {
   if (!onUiThread()) {
     QMetaObject::invokeMethod(
@@ -354,6 +386,11 @@ void QtFrontEnd::cancelPopups(bool uiThreadToo) {
   // Without a display nothing is closed: the waits were answered, and the
   // windows go with the process.
   if (displayLost_) return;
+  // Choosers are only ever asked for by the program's own commands: closed
+  // when every popup goes.
+  if (uiThreadToo)
+    for (auto &chooser : fileDialogs_)
+      if (chooser) chooser->reject();
   std::vector<QPointer<PopupDialog>> open;
   open.swap(popups_);
   for (auto &dialog : open) {
@@ -367,6 +404,17 @@ void QtFrontEnd::cancelPopups(bool uiThreadToo) {
 
 int QtFrontEnd::printTextFile(const std::string &path, std::string *errorText) {
   return PrintTextFile(path, errorText);
+}
+
+int QtFrontEnd::saveControlImage(int panel, int control, const std::string &path, std::string *errorText) {
+  applyDirty();
+  PanelWindow *w = window(panel);
+  ControlItem *item = w ? w->control(control) : nullptr;
+  if (!item || !item->widget()) {
+    if (errorText) *errorText = "The control is not on screen.";
+    return UIE_INVALID_CONTROL;
+  }
+  return SaveWidgetImage(item->widget(), path, errorText);
 }
 
 void QtFrontEnd::measureText(const std::string &text, const std::string &font, int *height, int *width) {

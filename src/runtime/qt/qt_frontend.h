@@ -17,6 +17,7 @@
 #include "runtime/qt/qt_entry.h"
 
 class QEventLoop;
+class QFileDialog;
 
 namespace qtfe {
 
@@ -45,6 +46,7 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
                       std::function<void(const ui::PopupResult &)> done) override;
   void cancelPopups(bool uiThreadToo) override;
   int printTextFile(const std::string &path, std::string *errorText) override;
+  int saveControlImage(int panel, int control, const std::string &path, std::string *errorText) override;
   void flushRedraws() override;
   void measureText(const std::string &text, const std::string &font, int *height, int *width) override;
 
@@ -63,6 +65,7 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   void scheduleRedraw();
   bool onUiThread() const;
   void trackPopup(PopupDialog *dialog);
+  void trackFileDialog(QFileDialog *dialog);
   static void endAfterExitInsideLoop();
 
   std::atomic<bool> wakePending_{false};
@@ -81,6 +84,7 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   std::vector<QEventLoop *> loops_;
   // The popups on screen, for cancelPopups.
   std::vector<QPointer<PopupDialog>> popups_;
+  std::vector<QPointer<QFileDialog>> fileDialogs_;
   // The connection to the display broke: no more Qt events, drawing or
   // windows, only the model's own work until the process ends.
   std::atomic<bool> displayLost_{false};

@@ -114,8 +114,22 @@ void StripChartWidget::setColors(const QColor &plotBackground, const QColor &gri
   update();
 }
 
+void StripChartWidget::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused_) {
+    frozenTraces_ = traces_;
+    frozenTotal_ = total_;
+    frozenLabels_ = xLabels_;
+  } else {
+    frozenTraces_.clear();
+    frozenLabels_.clear();
+  }
+  update();
+}
+
 long long StripChartWidget::firstVisiblePoint() const {
-  return std::max<long long>(0, total_ - pointsPerScreen_);
+  return std::max<long long>(0, (paused_ ? frozenTotal_ : total_) - pointsPerScreen_);
 }
 
 QRectF StripChartWidget::plotArea() const {
@@ -143,10 +157,26 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
   }
   // Traces: one polyline each, clipped to the plot area.
   p.setClipRect(area);
-  for (const auto &trace : traces_) drawTrace(p, area, trace);
+  for (const auto &trace : paused_ ? frozenTraces_ : traces_)
+    drawTrace(p, area, trace, paused_ ? frozenTotal_ : total_);
   p.setClipping(false);
   p.setPen(QPen(text_.isValid() ? grid_.lighter(180) : Qt::gray, 1));
   p.drawRect(area);
+  if (paused_) drawPausedMark(p, area);
+}
+
+void StripChartWidget::drawPausedMark(QPainter &p, const QRectF &area) {
+  QFont bold = font();
+  bold.setBold(true);
+  p.setFont(bold);
+  const QFontMetrics fm(bold);
+  const QString text = QStringLiteral("PAUSED");
+  const QRectF box(area.right() - fm.horizontalAdvance(text) - 16, area.top() + 6,
+                   fm.horizontalAdvance(text) + 10, fm.height() + 4);
+  p.fillRect(box, QColor(0xFF, 0xC0, 0x00));
+  p.setPen(Qt::black);
+  p.drawText(box, Qt::AlignCenter, text);
+  p.setFont(font());
 }
 
 void StripChartWidget::drawGrid(QPainter &p, const QRectF &area, const QFontMetrics &fm) {
@@ -175,10 +205,11 @@ void StripChartWidget::drawXLabels(QPainter &p, const QRectF &area, const QFontM
   const long long first = firstVisiblePoint();
   const double xScale = area.width() / (pointsPerScreen_ - 1);
   const double last = static_cast<double>(first + pointsPerScreen_ - 1);
-  auto it = std::lower_bound(xLabels_.begin(), xLabels_.end(), static_cast<double>(first),
+  const auto &labels = paused_ ? frozenLabels_ : xLabels_;
+  auto it = std::lower_bound(labels.begin(), labels.end(), static_cast<double>(first),
                              [](const auto &item, double v) { return item.first < v; });
   double lastRight = -1e9;
-  for (; it != xLabels_.end() && it->first <= last; ++it) {
+  for (; it != labels.end() && it->first <= last; ++it) {
     const double x = area.left() + (it->first - static_cast<double>(first)) * xScale;
     const double w = fm.horizontalAdvance(it->second);
     p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 3));
@@ -190,8 +221,8 @@ void StripChartWidget::drawXLabels(QPainter &p, const QRectF &area, const QFontM
   }
 }
 
-void StripChartWidget::drawTrace(QPainter &p, const QRectF &area, const Trace &trace) {
-  const size_t visible = static_cast<size_t>(std::min<long long>(total_, pointsPerScreen_));
+void StripChartWidget::drawTrace(QPainter &p, const QRectF &area, const Trace &trace, long long total) {
+  const size_t visible = static_cast<size_t>(std::min<long long>(total, pointsPerScreen_));
   const size_t n = std::min(visible, trace.values.size());
   if (n == 0) return;
   const float *v = trace.values.data() + (trace.values.size() - n);

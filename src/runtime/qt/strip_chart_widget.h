@@ -40,8 +40,15 @@ class StripChartWidget : public QWidget {
   void setYDivisions(int divisions);
   void setColors(const QColor &plotBackground, const QColor &grid, const QColor &text);
 
-  // Point number of the first point drawn at the left edge, and how many
-  // points were plotted since the last clear.
+  // Paused, the view stands still as it was (points, labels), with a
+  // "PAUSED" mark, while new points are still taken; resumed, it shows the
+  // live end again.
+  void setPaused(bool paused);
+  bool paused() const { return paused_; }
+
+  // Point number of the first point drawn at the left edge (of the view
+  // shown, also while paused), and how many points were plotted since the
+  // last clear.
   long long firstVisiblePoint() const;
   long long pointCount() const { return total_; }
 
@@ -56,9 +63,15 @@ class StripChartWidget : public QWidget {
   };
   void drawGrid(QPainter &p, const QRectF &area, const QFontMetrics &fm);
   void drawXLabels(QPainter &p, const QRectF &area, const QFontMetrics &fm);
-  void drawTrace(QPainter &p, const QRectF &area, const Trace &trace);
+  void drawTrace(QPainter &p, const QRectF &area, const Trace &trace, long long total);
+  void drawPausedMark(QPainter &p, const QRectF &area);
   std::vector<Trace> traces_;
   long long total_ = 0;  // points plotted since the last clear
+  // The view as it stood when paused.
+  bool paused_ = false;
+  std::vector<Trace> frozenTraces_;
+  long long frozenTotal_ = 0;
+  std::vector<std::pair<double, QString>> frozenLabels_;
   int pointsPerScreen_ = 100;
   double yMin_ = 0.0, yMax_ = 100.0;
   std::vector<std::pair<double, QString>> xLabels_;  // sorted by point number

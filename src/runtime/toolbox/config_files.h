@@ -20,6 +20,16 @@
 // "" when no such folder is known.
 std::string ConfigFolderPath();
 
+// The desktop's documents folder: XDG_DOCUMENTS_DIR of the user's
+// user-dirs.dirs ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/...) where
+// one is configured, else ~/Documents. It need not exist. "" when no home
+// folder is known.
+std::string DocumentsFolderPath();
+
+// Creates a folder and any missing parent (new ones as the user's umask
+// allows). 0, or an errno (ENOTDIR when a part is taken by a file).
+int MakeFolderPath(const std::string &path);
+
 // A file of the configuration folder ("" when the folder is unknown).
 std::string ConfigFilePath(const char *name);
 

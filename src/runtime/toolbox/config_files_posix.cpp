@@ -85,14 +85,78 @@ int FillTemporary(int fd, std::string_view content, mode_t mode, const struct st
   return 0;
 }
 
+// Creates the folder and every missing parent with `mode`; 0 or an errno.
+int MakeFolders(const std::string &path, mode_t mode) {
+  if (path.empty()) return ENOENT;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i != path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// The user's configuration base ($XDG_CONFIG_HOME, else ~/.config); "" when
+// neither is known.
+std::string ConfigBase() {
+  if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
+  const std::string home = HomeFolder();
+  return home.empty() ? "" : home + "/.config";
+}
+
+// The value of one XDG_*_DIR line of user-dirs.dirs, as the desktop writes
+// it: XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path in double
+// quotes, with \ escapes. "" when the line is missing or of another form.
+std::string UserDirEntry(const std::string &text, const std::string &name, const std::string &home) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, name.size() + 2, name + "=\"") != 0) continue;
+    std::string value;
+    bool closed = false;
+    for (size_t i = start + name.size() + 2; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        value += line[++i];
+      } else if (line[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += line[i];
+      }
+    }
+    if (!closed) return "";
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
+      return home.empty() ? "" : home + value.substr(5);
+    return !value.empty() && value[0] == '/' ? value : "";
+  }
+  return "";
+}
+
 }  // namespace
 
-std::string ConfigFolderPath() {
-  if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-    return std::string(xdg) + "/" + kFolderName;
+std::string DocumentsFolderPath() {
   const std::string home = HomeFolder();
-  if (home.empty()) return "";
-  return home + "/.config/" + kFolderName;
+  const std::string base = ConfigBase();
+  std::string text;
+  if (!base.empty() && ReadWholeFile(base + "/user-dirs.dirs", 1 << 16, &text) == 0) {
+    std::string dir = UserDirEntry(text, "XDG_DOCUMENTS_DIR", home);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (!dir.empty()) return dir;
+  }
+  return home.empty() ? "" : home + "/Documents";
+}
+
+int MakeFolderPath(const std::string &path) { return MakeFolders(path, 0777); }
+
+std::string ConfigFolderPath() {
+  const std::string base = ConfigBase();
+  return base.empty() ? "" : base + "/" + kFolderName;
 }
 
 std::string ConfigFilePath(const char *name) {
@@ -100,18 +164,7 @@ std::string ConfigFilePath(const char *name) {
   return folder.empty() ? "" : folder + "/" + name;
 }
 
-int MakeConfigFolder() {
-  const std::string path = ConfigFolderPath();
-  if (path.empty()) return ENOENT;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i != path.size() && path[i] != '/') continue;
-    const std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
+int MakeConfigFolder() { return MakeFolders(ConfigFolderPath(), 0700); }
 
 int ReadFileInChunks(const std::string &path, const std::function<bool(const char *, size_t)> &take) {
   // O_NONBLOCK: a pipe under the file's name must not hang the program.

@@ -67,19 +67,29 @@ std::string ConfigFilePath(const char *name) {
   return folder.empty() ? "" : folder + "\\" + name;
 }
 
-int MakeConfigFolder() {
-  const std::string path = ConfigFolderPath();
+int MakeFolderPath(const std::string &path) {
   if (path.empty()) return ENOENT;
-  // Every missing folder on the way, from the drive down.
+  // Every missing folder on the way, from the drive (or the share) down.
   for (size_t i = 3; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '\\' && path[i] != '/') continue;
     if (!CreateDirectoryW(rt::Widen(path.substr(0, i)).c_str(), nullptr) &&
-        GetLastError() != ERROR_ALREADY_EXISTS)
+        GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_ACCESS_DENIED)
       return LastErrno();
   }
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
+}
+
+int MakeConfigFolder() { return MakeFolderPath(ConfigFolderPath()); }
+
+std::string DocumentsFolderPath() {
+  PWSTR path = nullptr;
+  std::string out;
+  if (SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &path) == S_OK)
+    out = rt::Narrow(path);
+  CoTaskMemFree(path);
+  return out;
 }
 
 int ReadFileInChunks(const std::string &path, const std::function<bool(const char *, size_t)> &take) {

@@ -12,6 +12,7 @@ const char *GetGeneralErrorString(int errorCode) {
     case REG_ERR_DUPLICATE_VALUE: return "The settings value is given more than once";
     case REG_ERR_UNKNOWN_KEY: return "No settings are kept under this key";
     case REG_ERR_INVALID_NAME: return "Invalid settings value name";
+    case REG_ERR_VALUE_NOT_STORABLE: return "The settings value cannot be stored as it is";
     case REG_ERR_NO_CONFIG_FOLDER:
       return "No configuration folder (neither XDG_CONFIG_HOME nor a home folder is set)";
     default: break;

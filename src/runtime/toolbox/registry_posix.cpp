@@ -21,9 +21,19 @@ struct KeyGroup {
   const char *group;
 };
 // The keys this platform keeps, and the group of settings.conf each one is.
+// A sub-key is a group of its own, so its values never join its parent's
+// count (the program trusts [Settings] only with exactly its five values).
 const KeyGroup kKeys[] = {
     {"SOFTWARE\\Varnell\\TR5120 Programmer", "Settings"},
+    {"SOFTWARE\\Varnell\\TR5120 Programmer\\Recording", "Recording"},
 };
+
+// True when `child` is a key directly below `parent`.
+bool IsDirectSubkey(const char *parent, const char *child) {
+  const size_t n = std::strlen(parent);
+  return strncasecmp(parent, child, n) == 0 && child[n] == '\\' && child[n + 1] != '\0' &&
+         std::strchr(child + n + 1, '\\') == nullptr;
+}
 
 const char *GroupOf(RegRootKey rootKey, const char *subkey) {
   if (rootKey != HKEY_LOCAL_MACHINE && rootKey != HKEY_CURRENT_USER) return nullptr;
@@ -56,6 +66,18 @@ int FindValue(RegRootKey rootKey, const char *subkey, const char *valueName,
   return found->empty() ? REG_ERR_VALUE_NOT_FOUND : 0;
 }
 
+// Gives the value its text in the key's group and replaces the store in one step.
+int WriteValue(RegRootKey rootKey, const char *subkey, const char *valueName, const std::string &value) {
+  const char *group = GroupOf(rootKey, subkey);
+  if (!group) return REG_ERR_UNKNOWN_KEY;
+  if (!valueName) return REG_ERR_INVALID_NAME;
+  std::string text;
+  if (int err = ReadStore(&text)) return err;
+  SettingsText store(std::move(text));
+  if (!store.Set(group, valueName, value)) return REG_ERR_INVALID_NAME;
+  return -WriteSettingsFile(store.Text());
+}
+
 }  // namespace
 
 int RegQueryInfoOnKey(RegRootKey rootKey, const char *subkey, unsigned int *subkeyCount,
@@ -73,7 +95,10 @@ int RegQueryInfoOnKey(RegRootKey rootKey, const char *subkey, unsigned int *subk
     names.insert(lower);
   }
   if (names.empty()) return REG_ERR_KEY_NOT_FOUND;
-  if (subkeyCount) *subkeyCount = 0;
+  unsigned int subkeys = 0;
+  for (const KeyGroup &k : kKeys)
+    if (IsDirectSubkey(subkey, k.key) && !store.Entries(k.group).empty()) ++subkeys;
+  if (subkeyCount) *subkeyCount = subkeys;
   if (valueCount) *valueCount = static_cast<unsigned int>(names.size());
   return 0;
 }
@@ -91,12 +116,20 @@ int RegReadULong(RegRootKey rootKey, const char *subkey, const char *valueName, 
 }
 
 int RegWriteULong(RegRootKey rootKey, const char *subkey, const char *valueName, unsigned int value) {
-  const char *group = GroupOf(rootKey, subkey);
-  if (!group) return REG_ERR_UNKNOWN_KEY;
-  if (!valueName) return REG_ERR_INVALID_NAME;
-  std::string text;
-  if (int err = ReadStore(&text)) return err;
-  SettingsText store(std::move(text));
-  if (!store.Set(group, valueName, StoredNumberText(value))) return REG_ERR_INVALID_NAME;
-  return -WriteSettingsFile(store.Text());
+  return WriteValue(rootKey, subkey, valueName, StoredNumberText(value));
+}
+
+int RegReadString(RegRootKey rootKey, const char *subkey, const char *valueName, std::string *value) {
+  if (!value) return REG_ERR_INVALID_NAME;
+  std::vector<SettingsText::Entry> found;
+  if (int err = FindValue(rootKey, subkey, valueName, &found)) return err;
+  if (found.size() > 1) return REG_ERR_DUPLICATE_VALUE;
+  *value = found[0].value;
+  return 0;
+}
+
+int RegWriteString(RegRootKey rootKey, const char *subkey, const char *valueName, const char *value) {
+  if (!value) return REG_ERR_VALUE_NOT_STORABLE;
+  if (!SettingsText::Writable(value)) return REG_ERR_VALUE_NOT_STORABLE;
+  return WriteValue(rootKey, subkey, valueName, value);
 }

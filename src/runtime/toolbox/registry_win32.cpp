@@ -123,3 +123,22 @@ int RegWriteULong(RegRootKey rootKey, const char *subkey, const char *valueName,
   const DWORD v = value;
   return WriteTyped(rootKey, subkey, valueName, REG_DWORD, &v, sizeof v);
 }
+
+int RegReadString(RegRootKey rootKey, const char *subkey, const char *valueName, std::string *value) {
+  if (!value) return REG_ERR_INVALID_NAME;
+  std::vector<BYTE> data;
+  if (int err = ReadTyped(rootKey, subkey, valueName, REG_SZ, &data)) return err;
+  // UTF-16 with or without its terminating NUL, as the writer left it.
+  std::wstring wide(data.size() / sizeof(wchar_t), L'\0');
+  if (!wide.empty()) std::memcpy(wide.data(), data.data(), wide.size() * sizeof(wchar_t));
+  while (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+  *value = rt::Narrow(wide.c_str());
+  return 0;
+}
+
+int RegWriteString(RegRootKey rootKey, const char *subkey, const char *valueName, const char *value) {
+  if (!value) return REG_ERR_VALUE_NOT_STORABLE;
+  const std::wstring wide = rt::Widen(value);
+  return WriteTyped(rootKey, subkey, valueName, REG_SZ, wide.c_str(),
+                    static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+}

@@ -1,0 +1,87 @@
+// A run of a command-line mode. The program's controller code runs as in the
+// desktop; what would be a popup reaches standard error as one line:
+// warnings at once, and of the errors only the first, which the run ends with
+// (the rest follow from it). After the first error on the open line, the
+// port's waits are cancelled, so the remaining reads of an acquisition end at
+// once instead of each sitting out its own 3 s time-out: a silent controller
+// costs one time-out, not one per parameter.
+#include "cli/command_line_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "app/lifecycle.h"
+#include "app/program_options.h"
+#include "controller/serial_line.h"
+#include "runtime/console/console.h"
+#include "runtime/rs232/rs232.h"
+#include "runtime/system/utility.h"
+#include "state/app_context.h"
+
+const char kIncompleteAcquisition[] = "Could not retrieve some or all of the parameters.";
+
+namespace {
+
+std::mutex g_errorMutex;
+std::string g_firstError;  // the first error popup's text; guarded by g_errorMutex
+bool g_portOpen = false;   // set and read on the user-interface thread only
+
+void OnPopup(const ui::PopupRequest &request) {
+  if (request.title != "ERROR") {
+    TellError(console::PopupLine(request));
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    if (!g_firstError.empty()) return;
+    g_firstError = request.message;
+  }
+  if (g_portOpen) CancelControllerPortWaits();
+}
+
+}  // namespace
+
+void TellError(const std::string &text) {
+  const std::string line = "tr5120-programmer: " + text + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+std::string RunPortName() {
+  const int port = appContext.settings.comPort.load();
+  return "COM" + std::to_string(port) + " (" + ComPortDevice(port) + ")";
+}
+
+int BeginCommandLineRun() {
+  console::Install(OnPopup);
+  InitCVIRTE(nullptr, nullptr, nullptr);
+  // The Settings panel, whose defaults the settings start from, names
+  // callbacks: they must exist for it to load.
+  RegisterProgramCallbacks();
+  LoadProgramSettings();
+  const int result = OpenControllerPort(appContext.settings.comPort.load());
+  if (result != 0) {
+    TellError("cannot open " + RunPortName() + ": " + SerialErrorText(result));
+    return EXIT_PORT_UNAVAILABLE;
+  }
+  g_portOpen = true;
+  return 0;
+}
+
+void EndCommandLineRun() {
+  if (g_portOpen) CloseCom(appContext.settings.comPort.load());
+  g_portOpen = false;
+  console::Uninstall();
+  CloseCVIRTE();
+}
+
+int ControllerFailure(const char *otherwise) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    text = g_firstError.empty() ? otherwise : g_firstError;
+  }
+  TellError(RunPortName() + ": " + text);
+  return EXIT_CONTROLLER_FAILED;
+}

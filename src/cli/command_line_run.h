@@ -1,0 +1,33 @@
+// What every command-line mode shares: the run without a display (console
+// front end, settings and port table as the desktop reads them), the port
+// opened for the run, and the one line a failure ends with.
+#pragma once
+
+#include <string>
+
+// Exit statuses of the command-line modes (bad options: EXIT_BAD_COMMAND_LINE
+// of app/program_options.h).
+#define EXIT_PORT_UNAVAILABLE 2   // the port cannot be opened or is in use
+#define EXIT_CONTROLLER_FAILED 3  // the controller is silent or answers malformed
+
+// Installs the console front end, reads the settings (a first start's
+// WARNING goes to standard error) and opens the run's COM port. 0, or
+// EXIT_PORT_UNAVAILABLE after a line that names the port, its device and the
+// reason. EndCommandLineRun follows in either case.
+int BeginCommandLineRun();
+// Closes the port and takes the front end down.
+void EndCommandLineRun();
+
+// The run's port: "COM3 (/dev/ttyUSB0)".
+std::string RunPortName();
+
+// A failure of the controller: one line on standard error with the program's
+// serial error text of the first error met (or `otherwise` when the line
+// reported none, as for a reply that was well formed but of no use), then
+// EXIT_CONTROLLER_FAILED.
+int ControllerFailure(const char *otherwise);
+// The text of "Could not retrieve some or all of the parameters.".
+extern const char kIncompleteAcquisition[];
+
+// One line on standard error: "tr5120-programmer: " + text.
+void TellError(const std::string &text);

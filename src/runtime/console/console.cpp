@@ -1,0 +1,129 @@
+#include "runtime/console/console.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "runtime/panels/model_access.h"
+#include "runtime/system/clock.h"
+#include "runtime/system/text.h"
+#include "runtime/system/utility.h"
+
+namespace console {
+namespace {
+
+class Console : public ui::FrontEnd {
+ public:
+  int run() override {
+    while (!ui::QuitRequested()) {
+      if (ui::RunPosted() > 0) continue;
+      const double now = rt::CurrentClock().now();
+      if (ui::DispatchDue(now) > 0) continue;
+      // Sleep until the next timer or idle event, or until something is
+      // posted (a worker's end, a popup from another thread, a signal).
+      const double next = ui::NextDueTime();
+      const double wait = std::clamp(next - now, 0.0, 1.0);
+      std::unique_lock<std::mutex> lock(wakeMutex_);
+      wakeCv_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return woken_; });
+      woken_ = false;
+    }
+    return ui::QuitCode();
+  }
+  void quit(int) override { wake(); }
+  void processEvents() override {
+    ui::RunPosted();
+    ui::DispatchDue(rt::CurrentClock().now());
+  }
+  void wake() override {
+    {
+      std::lock_guard<std::mutex> lock(wakeMutex_);
+      woken_ = true;
+    }
+    wakeCv_.notify_all();
+  }
+
+  ui::PopupResult showPopup(const ui::PopupRequest &request) override {
+    Tell(request);
+    return ui::CancelAnswer(request);
+  }
+  void showPopupAsync(const ui::PopupRequest &request,
+                      std::function<void(const ui::PopupResult &)> done) override {
+    Tell(request);
+    done(ui::CancelAnswer(request));
+  }
+  // Every popup is answered as it is asked for: none is ever open.
+  void cancelPopups(bool) override {}
+
+  int printTextFile(const std::string &, std::string *errorText) override {
+    if (errorText) *errorText = "Printing needs the desktop.";
+    return UIE_PRINT_NO_PRINTER;
+  }
+  int saveControlImage(int, int, const std::string &, std::string *errorText) override {
+    // Nothing is drawn on a console, so there is no picture to give.
+    if (errorText) *errorText = GetUILErrorString(UIE_NO_PICTURES);
+    return UIE_NO_PICTURES;
+  }
+  void flushRedraws() override {
+    // Nothing is drawn; taking the dirty set keeps it from growing.
+    ui::TakeDirty();
+  }
+  void measureText(const std::string &text, const std::string &, int *height, int *width) override {
+    EstimateTextSize(text, height, width);
+  }
+
+  void Tell(const ui::PopupRequest &request) {
+    PopupSink sink;
+    {
+      std::lock_guard<std::mutex> lock(sinkMutex_);
+      sink = sink_;
+    }
+    if (sink) {
+      sink(request);
+      return;
+    }
+    const std::string line = PopupLine(request) + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+
+  std::mutex sinkMutex_;
+  PopupSink sink_;
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCv_;
+  bool woken_ = false;
+};
+
+Console &C() {
+  static Console c;
+  return c;
+}
+
+}  // namespace
+
+void Install(PopupSink sink) {
+  Console &c = C();
+  {
+    std::lock_guard<std::mutex> lock(c.sinkMutex_);
+    c.sink_ = std::move(sink);
+  }
+  rt::SetClock(nullptr);
+  ui::InstallFrontEnd(&c);
+}
+
+void Uninstall() {
+  Console &c = C();
+  ui::InstallFrontEnd(nullptr);
+  std::lock_guard<std::mutex> lock(c.sinkMutex_);
+  c.sink_ = nullptr;
+}
+
+std::string PopupLine(const ui::PopupRequest &request) {
+  std::string text = request.message;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return request.title.empty() ? text : request.title + ": " + text;
+}
+
+}  // namespace console

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# An operator records a monitoring run on the simulated controller: recording
+# switched on in settings.conf, a preset, GO with Ctrl+G, the chart paused (Ctrl+P) and
+# resumed, its picture saved with Ctrl+I (Enter takes the proposed name),
+# STOP, Quit. The CSV file reads as CSV with one row a second, and the PNG is
+# a picture of the chart. RECORD_SECONDS (default 10) is how long it records;
+# KEEP_DIR, when set, receives the CSV, the PNG and screenshots to look at.
+set -euo pipefail
+exe=$1
+. "$(dirname "$0")/lib.sh"
+e2e_start
+seed_settings 1 1
+store=$config/tr5120-programmer/settings.conf
+sed -i 's/^LOGTF=0$/LOGTF=1/' "$store"
+printf '[Recording]\nFolder=%s\n' "$work/runs" >>"$store"
+start_program --simulate
+
+wait_for 60 has_history_window || { echo "main window never appeared"; cat out.log; exit 1; }
+sleep 6
+# The preset "90" (below the window's menu bar): PV climbs towards it.
+click 'TR5120 Programmer' 662 132
+sleep 0.5
+key ctrl+g
+sleep "${RECORD_SECONDS:-10}"
+key ctrl+p
+sleep 2
+[ -n "${KEEP_DIR:-}" ] && import -window "$(main_window)" "$KEEP_DIR/paused.png" 2>/dev/null || true
+key ctrl+p
+key ctrl+i
+wait_for 10 has_window 'Save Chart Image' || { echo "no file chooser"; exit 1; }
+sleep 1
+[ -n "${KEEP_DIR:-}" ] && import -window root "$KEEP_DIR/chooser.png" 2>/dev/null || true
+answer_popup 'Save Chart Image'
+has_picture() { compgen -G "$work/runs/chart_*.png" >/dev/null; }
+wait_for 10 has_picture || {
+  echo "no chart picture"
+  [ -n "${KEEP_DIR:-}" ] && import -window root "$KEEP_DIR/after.png" 2>/dev/null
+  exit 1
+}
+sleep 1
+key ctrl+s
+sleep 3
+key ctrl+q
+wait_exit
+show_history
+[ "$status" -eq 0 ]
+grep -q "Recording data to $work/runs/" hist.dat
+grep -q "Chart image saved to $work/runs/chart_" hist.dat
+expect_not grep -q "ERR" hist.dat
+
+python3 - "$work/runs" "${RECORD_SECONDS:-10}" <<'PY'
+import csv, glob, struct, sys
+folder, seconds = sys.argv[1], int(sys.argv[2])
+files = sorted(glob.glob(folder + "/*.csv"))
+assert len(files) == 1, files
+with open(files[0], newline="") as f:
+    rows = list(csv.reader(f))
+assert rows[0] == ["time", "seconds", "sv", "pv", "unit"], rows[0]
+data = rows[1:]
+assert len(data) >= seconds - 1, len(data)
+times = [float(r[1]) for r in data]
+steps = [b - a for a, b in zip(times, times[1:])]
+assert all(0.9 < s < 1.5 for s in steps), steps
+assert all(r[2] == "90.0" for r in data), data[0]
+for r in data:
+    float(r[3])
+    assert r[4] in ("C", "F"), r
+png = glob.glob(folder + "/chart_*.png")[0]
+with open(png, "rb") as f:
+    head = f.read(24)
+assert head[:8] == b"\x89PNG\r\n\x1a\n", head
+width, height = struct.unpack(">II", head[16:24])
+assert (width, height) == (690, 290), (width, height)
+print(f"{files[0]}: {len(data)} rows, steps {min(steps):.3f}..{max(steps):.3f} s; {png}: {width}x{height}")
+PY
+if [ -n "${KEEP_DIR:-}" ]; then cp "$work"/runs/* "$KEEP_DIR"/; fi
+echo "recording: ok"

@@ -1,0 +1,251 @@
+// A monitoring run recorded to a file, against the simulated controller:
+// what the file holds, under a comma-decimal locale too; a folder that cannot
+// be written, a full disk, and recording switched off and on during a run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <charconv>
+#include <clocale>
+#include <regex>
+#include <string>
+
+#include "recording_fixture.h"
+#include "support/panel_reads.h"
+
+namespace recording_test {
+namespace {
+
+using testing_support::HistoryEntriesWith;
+using testing_support::HistoryHas;
+
+double Number(const std::string &field) {
+  double v = -1e9;
+  const auto r = std::from_chars(field.data(), field.data() + field.size(), v);
+  EXPECT_TRUE(r.ec == std::errc() && r.ptr == field.data() + field.size()) << "not a number: " << field;
+  return v;
+}
+
+// Checks every row of a recording: a time stamp with offset, seconds that
+// grow by about one poll period, the values the controller gave and the unit.
+// fromGo: the recording began at GO, so its first poll started at once.
+void ExpectRows(const Csv &csv, const std::string &sv, const std::string &pv, bool fromGo = true) {
+  ASSERT_GE(csv.rows.size(), 2u);
+  EXPECT_EQ(csv.rows[0], (std::vector<std::string>{"time", "seconds", "sv", "pv", "unit"}));
+  ASSERT_EQ(csv.text.back(), '\n');
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  double lastSeconds = -1;
+  std::string lastTime;
+  for (size_t i = 1; i < csv.rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const auto &row = csv.rows[i];
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_TRUE(std::regex_match(row[0], iso)) << row[0];
+    EXPECT_GE(row[0], lastTime);  // same offset throughout: text order is time order
+    const double seconds = Number(row[1]);
+    if (lastSeconds >= 0) {
+      // One poll period: the test moves virtual time on by exactly one
+      // period after each row (see WaitForRows).
+      EXPECT_NEAR(seconds - lastSeconds, 1.0, 0.001);
+    } else if (fromGo) {
+      EXPECT_LT(seconds, 1.0);  // the first poll starts as GO ends
+    }
+    EXPECT_EQ(row[2], sv);
+    EXPECT_EQ(row[3], pv);
+    EXPECT_EQ(row[4], "C");
+    lastSeconds = seconds;
+    lastTime = row[0];
+  }
+}
+
+// The process's C library locale for the life of the object (Qt sets the
+// desktop's; the headless front end does not, so the test does).
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char *name) : old_(std::setlocale(LC_ALL, nullptr)) {
+    ok_ = std::setlocale(LC_ALL, name) != nullptr;
+  }
+  ~ScopedLocale() { std::setlocale(LC_ALL, old_.c_str()); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_;
+  bool ok_ = false;
+};
+
+TEST_F(RecordingTest, ARunWritesOneRowPerGoodPollThatACsvReaderTakesAsItIs) {
+  for (const char *locale : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    ScopedLocale inLocale(locale);
+    ASSERT_TRUE(inLocale.ok()) << "the de_DE.UTF-8 locale is missing: tools/install-deps.sh generates it";
+    ClearHistoryEntries();
+    const auto before = CsvFiles(folder_);
+
+    StartMonitoring();
+    const std::string path = RecordingPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(HistoryEntriesWith("Recording data to " + path).size(), 1u);
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(path).filename().string(),
+                                 std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.csv)")))
+        << path;
+    ASSERT_TRUE(WaitForRows(4));
+    // The chart and the history go on as without recording.
+    EXPECT_GT(appContext.plotCount.load(), 0);
+    Stop();
+    EXPECT_FALSE(RecordingActive());
+    EXPECT_TRUE(HistoryHas("Monitoring stopped!"));
+
+    const auto after = CsvFiles(folder_);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const Csv csv = ReadCsv(path);
+    ExpectRows(csv, "150.0", "87.5");
+    // Nothing is written after STOP.
+    ASSERT_TRUE(WaitForPolls(0));
+    headless::Advance(std::chrono::seconds(3));
+    EXPECT_EQ(testing_support::ReadFile(path), csv.text);
+  }
+  EXPECT_TRUE(headless::Popups().empty()) << testing_support::PopupLines()[0];
+}
+
+TEST_F(RecordingTest, RowsFollowWhatTheControllerReportsPollByPoll) {
+  StartMonitoring();
+  ASSERT_TRUE(WaitForRows(2));
+  sim::ControllerState s = sim_.state();
+  s.processValue = 91.2;
+  sim_.setState(s);
+  ASSERT_TRUE(AdvanceUntil([&] {
+    const Csv csv = ReadCsv(RecordingPath());
+    return csv.rows.size() > 1 && csv.rows.back().size() == 5 && csv.rows.back()[3] == "91.2";
+  }));
+  const std::string path = RecordingPath();
+  Stop();
+  const Csv csv = ReadCsv(path);
+  // PV went from 87.5 to 91.2 once; SV stayed.
+  size_t changes = 0;
+  for (size_t i = 2; i < csv.rows.size(); ++i) changes += csv.rows[i][3] != csv.rows[i - 1][3];
+  EXPECT_EQ(changes, 1u);
+  EXPECT_EQ(csv.rows[1][3], "87.5");
+  for (size_t i = 1; i < csv.rows.size(); ++i) EXPECT_EQ(csv.rows[i][2], "150.0");
+}
+
+TEST_F(RecordingTest, AFolderThatCannotBeWrittenIsReportedOnceAndMonitoringGoesOn) {
+  // Refused even to root: a part of the folder's path is a file.
+  testing_support::WriteFile(root_.Path() / "a-file", "x");
+  const std::string folder = (root_.Path() / "a-file" / "recordings").string();
+  appContext.settings.recordingFolder = folder;
+
+  StartMonitoring();
+  EXPECT_FALSE(RecordingActive());
+  ASSERT_TRUE(WaitForPolls(4));
+  EXPECT_EQ(appContext.monitorState.load(), MONITOR_RUNNING);
+  const auto popups = headless::Popups();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].request.title, "ERROR");
+  EXPECT_EQ(popups[0].request.message, "Data cannot be recorded in \"" + folder +
+                                           "\": Not a directory. Monitoring goes on without recording.");
+  EXPECT_EQ(HistoryEntriesWith("Data cannot be recorded").size(), 1u);
+  EXPECT_EQ(HistoryEntriesWith("ERR : ").size(), 1u);
+  EXPECT_FALSE(HistoryHas("Recording data to"));
+  Stop();
+}
+
+// The process may write at most `bytes` into any file while the object
+// lives, and a write past it fails with EFBIG instead of killing the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+TEST_F(RecordingTest, AFullDiskEndsTheRecordingWithAMessageAndKeepsEveryWholeRow) {
+  std::string path;
+  {
+    // The header (24 bytes) and two rows of 45 bytes fit, not a third.
+    FileSizeLimit limit(24 + 2 * 45 + 20);
+    StartMonitoring();
+    path = RecordingPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(WaitForRows(10));  // the recording ends first
+    EXPECT_FALSE(RecordingActive());
+  }
+  ASSERT_TRUE(AdvanceUntil([] { return !headless::Popups().empty(); }));
+  // Polling and the chart go on.
+  ASSERT_TRUE(WaitForPolls(3));
+  EXPECT_EQ(appContext.monitorState.load(), MONITOR_RUNNING);
+
+  const Csv csv = ReadCsv(path);
+  EXPECT_EQ(csv.rows.size(), 3u) << csv.text;  // no half row at the end
+  ExpectRows(csv, "150.0", "87.5");
+  const auto popups = headless::Popups();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].request.title, "ERROR");
+  EXPECT_EQ(popups[0].request.message,
+            "Recording stopped: the disk is full (File too large). The 2 rows "
+            "recorded stay in \"" +
+                path + "\".");
+  EXPECT_EQ(HistoryEntriesWith("Recording stopped").size(), 1u);
+  Stop();
+  EXPECT_EQ(testing_support::ReadFile(path), csv.text);
+}
+
+TEST_F(RecordingTest, SwitchedOffInTheSettingsDialogTheFileEndsAndSwitchedOnANewOneStarts) {
+  StartMonitoring();
+  ASSERT_TRUE(WaitForRows(2));
+  const std::string first = RecordingPath();
+
+  // The Settings dialog stays reachable from the menu while monitoring runs.
+  auto setRecording = [&](int on) {
+    ASSERT_EQ(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_SETTINGS_SETTINGS), 0);
+    const int dialog = appContext.settingsPanel;
+    ASSERT_GT(dialog, 0);
+    ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_RECORD, on), 0);
+    ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+  };
+  setRecording(0);
+  EXPECT_FALSE(RecordingActive());
+  EXPECT_EQ(appContext.settings.logToFile, 0);
+  EXPECT_TRUE(HistoryHas("Global data recording change: DISABLED"));
+  const Csv kept = ReadCsv(first);
+  ExpectRows(kept, "150.0", "87.5");
+  ASSERT_TRUE(WaitForPolls(3));
+  EXPECT_EQ(testing_support::ReadFile(first), kept.text);
+
+  // Switched on again: the rest of the run, in a file of its own, its
+  // seconds still counted from GO.
+  headless::Advance(std::chrono::seconds(1));  // a new file name
+  setRecording(1);
+  ASSERT_TRUE(RecordingActive());
+  const std::string second = RecordingPath();
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(WaitForRows(2));
+  Stop();
+  const Csv resumed = ReadCsv(second);
+  ExpectRows(resumed, "150.0", "87.5", /*fromGo=*/false);
+  EXPECT_GT(Number(resumed.rows[1][1]), Number(kept.rows.back()[1]) + 2.5);
+  EXPECT_TRUE(headless::Popups().empty()) << testing_support::PopupLines()[0];
+}
+
+TEST_F(RecordingTest, WithRecordingOffNoFileIsMade) {
+  appContext.settings.logToFile = 0;
+  StartMonitoring();
+  ASSERT_TRUE(WaitForPolls(2));
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(folder_));
+  EXPECT_FALSE(HistoryHas("Recording data to"));
+}
+
+}  // namespace
+}  // namespace recording_test
