@@ -1,31 +1,10 @@
+// The simulator's engine side, the same on every platform: the protocol
+// engine under its lock, the actions it asks for, and the built-in instance.
+// How the line is served is the platform's (simulator_posix.cpp: a
+// pseudo-terminal; simulator_win32.cpp: none).
 #include "sim/simulator.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
 namespace sim {
-
-namespace {
-
-void MakeRaw(int fd) {
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return;
-  cfmakeraw(&tio);
-  cfsetispeed(&tio, B9600);
-  cfsetospeed(&tio, B9600);
-  tio.c_cflag |= CLOCAL | CREAD;
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &tio);
-}
-
-}  // namespace
 
 Simulator::Simulator() : start_(std::chrono::steady_clock::now()) {}
 
@@ -34,83 +13,6 @@ Simulator::~Simulator() { stop(); }
 double Simulator::now() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
-
-std::string Simulator::start() {
-  stop();
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) return "";
-  char name[128];
-  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-    close(master);
-    return "";
-  }
-  // Holding the slave open ourselves keeps the master readable between two
-  // clients (a pty whose slave nobody holds reports a hang-up).
-  int keeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (keeper < 0) {
-    close(master);
-    return "";
-  }
-  MakeRaw(master);
-  MakeRaw(keeper);
-  slaveKeeper_ = keeper;
-  if (!startOnDevice("")) {
-    close(master);
-    return "";
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    path_ = name;
-  }
-  fd_ = master;
-  // The thread was started on an empty device; let it take up the master now.
-  char c = 'n';
-  (void)!write(stopPipe_[1], &c, 1);
-  return name;
-}
-
-bool Simulator::startOnDevice(const std::string &path) {
-  if (!path.empty()) {
-    stop();
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    MakeRaw(fd);
-    fd_ = fd;
-    std::lock_guard<std::mutex> lock(mutex_);
-    path_ = path;
-  }
-  if (pipe2(stopPipe_, O_CLOEXEC) != 0) return false;
-  stopping_ = false;
-  running_ = true;
-  thread_ = std::thread(&Simulator::run, this);
-  return true;
-}
-
-void Simulator::stop() {
-  if (thread_.joinable()) {
-    stopping_ = true;
-    char c = 's';
-    (void)!write(stopPipe_[1], &c, 1);
-    wake_.notify_all();
-    thread_.join();
-  }
-  for (int &p : stopPipe_) {
-    if (p >= 0) close(p);
-    p = -1;
-  }
-  closeLine();
-  running_ = false;
-}
-
-void Simulator::closeLine() {
-  std::lock_guard<std::mutex> lock(writeMutex_);
-  int fd = fd_.exchange(-1);
-  if (fd >= 0) close(fd);
-  if (slaveKeeper_ >= 0) close(slaveKeeper_);
-  slaveKeeper_ = -1;
-}
-
-bool Simulator::running() const { return running_ && fd_ >= 0; }
 
 std::string Simulator::path() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -181,30 +83,6 @@ bool Simulator::sleepUntil(std::chrono::steady_clock::time_point t) {
   return !wake_.wait_until(lock, t, [&] { return stopping_.load(); });
 }
 
-bool Simulator::writeAll(const std::string &bytes) {
-  std::lock_guard<std::mutex> lock(writeMutex_);
-  int fd = fd_;
-  if (fd < 0) return false;
-  bool paced = pacing_;
-  auto t0 = std::chrono::steady_clock::now();
-  auto byteTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(ByteTime(baudRate_)));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    size_t chunk = paced ? 1 : bytes.size() - done;
-    if (paced && !sleepUntil(t0 + byteTime * static_cast<int>(done + 1))) return false;
-    ssize_t r = write(fd, bytes.data() + done, chunk);
-    if (r > 0) {
-      done += static_cast<size_t>(r);
-    } else if (r < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 void Simulator::execute(const Action &action) {
   if (action.delay > 0 && !sleepUntil(std::chrono::steady_clock::now() +
                                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -217,44 +95,6 @@ void Simulator::execute(const Action &action) {
   if (writeAll(action.reply)) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++replies_;
-  }
-}
-
-void Simulator::run() {
-  auto inputDone = std::chrono::steady_clock::now();
-  char buffer[256];
-  while (!stopping_) {
-    int fd = fd_;
-    pollfd p[2] = {{stopPipe_[0], POLLIN, 0}, {fd, POLLIN, 0}};
-    int r = poll(p, fd >= 0 ? 2 : 1, fd >= 0 ? 200 : 50);
-    if (r < 0 && errno != EINTR) break;
-    if (p[0].revents & POLLIN) {
-      char c;
-      (void)!read(stopPipe_[0], &c, 1);
-      continue;
-    }
-    if (fd < 0 || !(p[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) {
-      // No client on the line (or it went away): wait for the next one.
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      continue;
-    }
-    auto arrived = std::chrono::steady_clock::now();
-    if (pacing_) {
-      // The bytes took their wire time to come in; answer only after it.
-      auto byteTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(ByteTime(baudRate_)));
-      inputDone = std::max(inputDone, arrived) + byteTime * static_cast<int>(n);
-      if (!sleepUntil(inputDone)) break;
-    }
-    std::vector<Action> actions;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      actions = engine_.feed(buffer, static_cast<size_t>(n), now());
-    }
-    framesArrived_.notify_all();
-    for (const Action &a : actions) execute(a);
   }
 }
 

@@ -19,7 +19,10 @@ import sys
 
 # Lowest first. A new folder of src/ or sim/ gets a row here before it builds.
 FLOORS = [
-    ("resources", "runtime/system", "runtime/rs232"),
+    ("resources", "runtime/system"),
+    # The serial layer's Windows file turns paths into wide strings with the
+    # system layer's call.
+    ("runtime/rs232",),
     ("runtime/panels",),
     ("runtime/toolbox",),
     ("runtime/headless", "runtime/qt", "runtime/console"),

@@ -131,6 +131,10 @@ void LoadProgramSettings() {
     // For this run only: the table keeps what the port really is.
     if (!programOptions.simulatorPath.empty())
       SetComPortOverride(c.settings.comPort, programOptions.simulatorPath.c_str(), "Simulated controller");
+    else
+      std::fprintf(stderr,
+                   "tr5120-programmer: the simulated controller could not be started (it needs a "
+                   "pseudo-terminal); the COM port of the settings is used\n");
   }
 }
 

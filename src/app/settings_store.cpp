@@ -10,6 +10,11 @@
 
 #define SETTINGS_KEY "SOFTWARE\\Varnell\\TR5120 Programmer"
 #define STORED_VALUE_COUNT 5
+// The user's own store: a standard user may write it, where the machine's
+// (HKEY_LOCAL_MACHINE) needs administrator rights. The run-time layer reads
+// the machine's key while the user has none, so an installation's settings
+// carry over to the first start.
+#define SETTINGS_ROOT HKEY_CURRENT_USER
 // The recording folder is a sub-key of its own: its value never joins the
 // five counted above, and a store without it is complete.
 #define RECORDING_KEY SETTINGS_KEY "\\Recording"
@@ -22,7 +27,7 @@ template <typename Field>
 void ReadValue(const char *name, Field *field) {
   unsigned int value = 0;
   // A value that cannot be read leaves the default, without a message.
-  if (RegReadULong(HKEY_LOCAL_MACHINE, SETTINGS_KEY, name, &value) < 0) return;
+  if (RegReadULong(SETTINGS_ROOT, SETTINGS_KEY, name, &value) < 0) return;
   *field = static_cast<Field>(value);
 }
 
@@ -32,12 +37,11 @@ void LoadRegistrySettings() {
   AppSettings &s = appContext.settings;
   // Read whatever the main key holds: a missing folder is the default one.
   std::string folder;
-  if (RegReadString(HKEY_LOCAL_MACHINE, RECORDING_KEY, RECORDING_FOLDER_VALUE, &folder) == 0)
+  if (RegReadString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, &folder) == 0)
     s.recordingFolder = folder;
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
-  if (RegQueryInfoOnKey(HKEY_LOCAL_MACHINE, SETTINGS_KEY, nullptr, &values) < 0 ||
-      values != STORED_VALUE_COUNT) {
+  if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {
     ShowMessage("WARNING", "Some program information could not be retrieved. Defaults will be used.", 1,
                 LOG_WARN);
     return;
@@ -69,13 +73,13 @@ void SaveRegistrySettings() {
   int firstError = 0;
   // Every write is tried, whatever became of the ones before.
   for (const auto &v : values) {
-    const int result = RegWriteULong(HKEY_LOCAL_MACHINE, SETTINGS_KEY, v.name, v.value);
+    const int result = RegWriteULong(SETTINGS_ROOT, SETTINGS_KEY, v.name, v.value);
     if (result < 0 && firstError == 0) firstError = result;
   }
   // Only a folder the operator chose is kept; the default follows the desktop.
   if (!s.recordingFolder.empty()) {
     const int result =
-        RegWriteString(HKEY_LOCAL_MACHINE, RECORDING_KEY, RECORDING_FOLDER_VALUE, s.recordingFolder.c_str());
+        RegWriteString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, s.recordingFolder.c_str());
     if (result < 0 && firstError == 0) firstError = result;
   }
   if (firstError == 0) return;

@@ -9,6 +9,7 @@
 #include "app/program_options.h"
 #include "cli/desktop.h"
 #include "cli/desktop_module.h"
+#include "runtime/system/platform.h"
 #include "runtime/system/shared_library.h"
 
 namespace {
@@ -27,7 +28,7 @@ int CannotLoad(const std::string &path, const std::string &reason) {
 }  // namespace
 
 int RunDesktop(int argc, char **argv) {
-  const std::string dir = ExecutableDir();
+  const std::string dir = rt::ExecutableFolder();
   if (dir.empty()) return CannotLoad(TR_DESKTOP_MODULE_FILE, "the executable's folder is unknown");
   const std::string path = dir + "/" + TR_DESKTOP_MODULE_FILE;
   std::string error;

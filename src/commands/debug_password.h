@@ -1,9 +1,11 @@
 // The password that unlocks the history viewer's debug control. It is a
 // setting of the installation, never part of the program, and it is never
-// kept in the clear: the settings file holds a salted SHA-512 crypt hash
-// ("$6$<salt>$<hash>"), one line, readable by its owner only (mode 0600):
+// kept in the clear: the settings file holds a salted hash (SHA-512 crypt on
+// POSIX, PBKDF2-SHA-512 on Windows: runtime/toolbox/password_hash.h), one
+// line, readable by its owner only (mode 0600):
 //   $XDG_CONFIG_HOME/tr5120-programmer/debug-password
-//   (~/.config/tr5120-programmer/debug-password when XDG_CONFIG_HOME is unset)
+//   (~/.config/tr5120-programmer/debug-password when XDG_CONFIG_HOME is unset;
+//   %APPDATA%\Varnell\TR5120 Programmer\debug-password on Windows)
 // With no password configured, no text unlocks.
 #pragma once
 
@@ -17,8 +19,8 @@ enum {
   DEBUG_PASSWORD_INVALID = -1,        // empty, longer than 6 characters, or a control character
   DEBUG_PASSWORD_NO_CONFIG_DIR = -2,  // neither XDG_CONFIG_HOME nor a home folder is known
   DEBUG_PASSWORD_WRITE_FAILED = -3,   // the folder or the file could not be written
-  DEBUG_PASSWORD_NO_RANDOM = -4,      // no salt: /dev/urandom could not be read
-  DEBUG_PASSWORD_HASH_FAILED = -5,    // the crypt library refused
+  DEBUG_PASSWORD_NO_RANDOM = -4,      // no salt: the system gave no random bytes
+  DEBUG_PASSWORD_HASH_FAILED = -5,    // the hash library refused
 };
 
 // Where the hash is kept; "" when no configuration folder is known.

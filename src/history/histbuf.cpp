@@ -1,10 +1,6 @@
 // The event log, its indicator lights and the history file.
 #include "history/histbuf.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +9,7 @@
 
 #include "state/app_context.h"
 #include "history.h"
+#include "runtime/system/local_time.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/config_files.h"
 #include "runtime/panels/userint.h"
@@ -57,7 +54,8 @@ const LevelStyle *StyleOf(int level) {
 bool SystemLocalClock(std::tm *now) {
   std::time_t t = std::time(nullptr);
   if (t == static_cast<std::time_t>(-1)) return false;
-  return localtime_r(&t, now) != nullptr;
+  long offset = 0;
+  return LocalCalendarTime(t, now, &offset);
 }
 
 void SetLight(int panel, int led, int on) { SetCtrlVal(panel, led, on); }
@@ -70,19 +68,11 @@ void RefreshCountLocked(int panel) {
 }
 
 // True when hist.dat exists but must not be replaced or deleted: it is not a
-// regular file, or the operator made it read-only. Write permission is read
-// from the mode bits as well as asked of the system, because a process with
-// administrator rights is granted write access to a file marked read-only.
+// regular file, or the operator made it read-only.
 bool HistoryFileProtected(bool *exists) {
-  struct stat st {};
-  if (stat(HISTORY_FILE, &st) != 0) {
-    *exists = false;
-    return false;
-  }
-  *exists = true;
-  if (!S_ISREG(st.st_mode)) return true;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return access(HISTORY_FILE, W_OK) != 0;
+  const FileState state = ProbeFile(HISTORY_FILE);
+  *exists = state.exists;
+  return state.exists && (!state.regular || !state.writable);
 }
 
 // One label as a line of hist.dat. A line feed inside a label (a text with a
@@ -115,25 +105,6 @@ std::string HistoryFileContent() {
   return out;
 }
 
-// When no file can be created beside hist.dat (a folder the program may not
-// write to) but hist.dat itself is writable, rewriting it in place is the only
-// way to keep this run's history. A hist.dat that is a link is rewritten
-// where it points.
-int RewriteHistoryFileInPlace(const std::string &content) {
-  std::string target;
-  if (int err = ResolveLinkTarget(HISTORY_FILE, &target)) return err;
-  int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = WriteAllToFile(fd, content);
-  if (err == 0) {
-    off_t end = lseek(fd, 0, SEEK_CUR);
-    if (end < 0 || ftruncate(fd, end) != 0) err = errno;
-  }
-  if (err == 0 && fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  return err;
-}
-
 // Reads hist.dat into the list. Returns 0, or 2 when the file cannot be
 // opened for reading and writing (its lines are then still shown when it can
 // be read).
@@ -142,23 +113,9 @@ int ReadHistoryFileIntoList(int panel) {
   bool protectedFile = HistoryFileProtected(&exists);
   if (!exists) {
     // A missing history starts as an empty file, as the first run finds it.
-    int fd = open(HISTORY_FILE, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return 2;
-    close(fd);
+    if (CreateNewFile(HISTORY_FILE) != 0) return 2;
     SetFileHiddenAttribute(HISTORY_FILE);
     return 0;
-  }
-  // O_NONBLOCK: a pipe named hist.dat must not hang the start-up.
-  int fd = open(HISTORY_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    historyFileUnread = true;
-    return 2;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    historyFileUnread = true;
-    close(fd);
-    return 2;
   }
   {
     std::lock_guard<std::mutex> lock(historyMutex);
@@ -167,17 +124,22 @@ int ReadHistoryFileIntoList(int panel) {
       label.assign(line);
       InsertListItem(panel, HISTPANEL_LIST, -1, label.c_str());
     });
-    std::vector<char> chunk(1 << 16);
-    for (;;) {
-      ssize_t n = read(fd, chunk.data(), chunk.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // end of file, or a read error ends the reading
-      reader.feed(chunk.data(), static_cast<size_t>(n));
-    }
+    // A read error ends the reading with the lines read so far; a file of
+    // which nothing could be read (not opened, or a pipe or device under its
+    // name) must not be replaced at exit.
+    bool anyRead = false;
+    const int err = ReadFileInChunks(HISTORY_FILE, [&](const char *data, size_t n) {
+      anyRead = true;
+      reader.feed(data, n);
+      return true;
+    });
     reader.finish();
     RefreshCountLocked(panel);
+    if (err != 0 && !anyRead) {
+      historyFileUnread = true;
+      return 2;
+    }
   }
-  close(fd);
   if (protectedFile) return 2;
   SetFileHiddenAttribute(HISTORY_FILE);
   return 0;
@@ -368,7 +330,7 @@ int WriteHistoryFile() {
   // a write error leaves the previous history as it was.
   int err = ReplaceFileContent(HISTORY_FILE, content, 0644);
   if (err != 0 && exists && (err == EACCES || err == EPERM || err == EROFS))
-    err = RewriteHistoryFileInPlace(content);
+    err = RewriteFileInPlace(HISTORY_FILE, content);
   if (err == 0)
     SetFileHiddenAttribute(HISTORY_FILE);
   else
@@ -383,7 +345,7 @@ void SaveHistoryFile() {
     WriteHistoryFile();
   } else {
     bool exists = false;
-    if (!HistoryFileProtected(&exists) && exists && !historyFileUnread) unlink(HISTORY_FILE);
+    if (!HistoryFileProtected(&exists) && exists && !historyFileUnread) RemoveFile(HISTORY_FILE);
   }
   SetCtrlAttribute(panel, HISTPANEL_BLINK_TIMER, ATTR_ENABLED, 0);
   DiscardPanel(panel);

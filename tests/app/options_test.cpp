@@ -16,22 +16,26 @@ struct ParseResult {
   std::string out, err;
 };
 
+std::string WholeStream(FILE *f) {
+  std::string text;
+  std::rewind(f);
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+  return text;
+}
+
 ParseResult Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "tr5120-programmer");
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
-  char *outBuf = nullptr, *errBuf = nullptr;
-  size_t outLen = 0, errLen = 0;
-  FILE *out = open_memstream(&outBuf, &outLen);
-  FILE *err = open_memstream(&errBuf, &errLen);
+  // Temporary files rather than memory streams: Windows has no open_memstream.
+  FILE *out = std::tmpfile();
+  FILE *err = std::tmpfile();
   ParseResult r;
   r.status = ParseProgramOptions(static_cast<int>(argv.size()), argv.data(), out, err);
+  r.out = WholeStream(out);
+  r.err = WholeStream(err);
   std::fclose(out);
   std::fclose(err);
-  r.out = outBuf;
-  r.err = errBuf;
-  free(outBuf);
-  free(errBuf);
   return r;
 }
 

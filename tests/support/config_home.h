@@ -1,7 +1,8 @@
 // A private configuration folder for a test that starts the program (or any
 // part of it that reads or writes settings): XDG_CONFIG_HOME and HOME point
 // into a fresh temporary folder for the life of a ConfigHome, so no test reads
-// or writes the real ~/.config/tr5120-programmer.
+// or writes the real ~/.config/tr5120-programmer. On Windows APPDATA points
+// there, and the registry is a private one (private_registry.h).
 //
 //   testing_support::ConfigHome config;   // in the fixture
 //   config.SeedCompleteStore();           // a start without the first-start WARNING
@@ -20,6 +21,9 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#ifdef _WIN32
+#include "support/private_registry.h"
+#endif
 
 namespace testing_support {
 
@@ -31,21 +35,24 @@ class ScopedEnv {
       hadOld_ = true;
       old_ = old;
     }
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    Set(name, value);
   }
-  ~ScopedEnv() {
-    if (hadOld_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
+  ~ScopedEnv() { Set(name_.c_str(), hadOld_ ? old_.c_str() : nullptr); }
   ScopedEnv(const ScopedEnv &) = delete;
   ScopedEnv &operator=(const ScopedEnv &) = delete;
 
  private:
+  static void Set(const char *name, const char *value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");  // an empty value removes the variable
+#else
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+#endif
+  }
+
   std::string name_;
   bool hadOld_ = false;
   std::string old_;
@@ -67,8 +74,9 @@ class ConfigHome {
   // the reverse order of their declaration).
   ConfigHome()
       : root_("tr-config-home"),
-        xdg_("XDG_CONFIG_HOME", (root_.Path() / "config").c_str()),
-        home_("HOME", (root_.Path() / "home").c_str()) {
+        xdg_("XDG_CONFIG_HOME", (root_.Path() / "config").string().c_str()),
+        home_("HOME", (root_.Path() / "home").string().c_str()),
+        appData_("APPDATA", (root_.Path() / "config").string().c_str()) {
     std::filesystem::create_directories(Root() / "home");
   }
   ConfigHome(const ConfigHome &) = delete;
@@ -76,8 +84,15 @@ class ConfigHome {
 
   // The temporary folder that holds the configuration and home folders.
   std::filesystem::path Root() const { return root_.Path(); }
-  // The program's configuration folder ($XDG_CONFIG_HOME/tr5120-programmer).
-  std::filesystem::path Folder() const { return Root() / "config" / "tr5120-programmer"; }
+  // The program's configuration folder ($XDG_CONFIG_HOME/tr5120-programmer;
+  // %APPDATA%\Varnell\TR5120 Programmer on Windows).
+  std::filesystem::path Folder() const {
+#ifdef _WIN32
+    return Root() / "config" / "Varnell" / "TR5120 Programmer";
+#else
+    return Root() / "config" / "tr5120-programmer";
+#endif
+  }
   std::filesystem::path SettingsFile() const { return Folder() / "settings.conf"; }
 
   // The [Settings] group with exactly the five values: the start reads them
@@ -87,7 +102,20 @@ class ConfigHome {
            "\nCHRTT=" + std::to_string(s.chrtt) + "\nHIST=" + std::to_string(s.hist) +
            "\nINTRO=" + std::to_string(s.intro) + "\n";
   }
+#ifdef _WIN32
+  // The settings key of the user with exactly the five REG_DWORD values.
+  void SeedCompleteStore(const StoredSettings &s = {}) {
+    for (const auto &[name, value] : {std::pair{"COM", s.com},
+                                      {"LOGTF", s.logtf},
+                                      {"CHRTT", s.chrtt},
+                                      {"HIST", s.hist},
+                                      {"INTRO", s.intro}})
+      registry_.SetDword(HKEY_CURRENT_USER, name, value);
+  }
+  PrivateRegistry &Registry() { return registry_; }
+#else
   void SeedCompleteStore(const StoredSettings &s = {}) const { WriteSettings(CompleteStore(s)); }
+#endif
 
   // settings.conf exactly as given (the folder is made as the program makes it).
   void WriteSettings(const std::string &text) const {
@@ -100,7 +128,10 @@ class ConfigHome {
 
  private:
   TempDir root_;
-  ScopedEnv xdg_, home_;
+  ScopedEnv xdg_, home_, appData_;
+#ifdef _WIN32
+  PrivateRegistry registry_;
+#endif
 };
 
 }  // namespace testing_support

@@ -11,10 +11,13 @@
 // Pair it with config_home.h: a start reads and writes the settings store.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "app/program_options.h"
+#include "runtime/toolbox/com_ports.h"
 #include "runtime/panels/userint.h"
 #include "support/fresh_process.h"
 
@@ -35,7 +38,17 @@ inline int ProbeTick(int, int, int event, void *, int, int) {
 // simulated controller.
 inline void PrepareHeadlessStart() {
   StartHeadlessProcess();
+#ifdef _WIN32
+  // No built-in simulator on Windows (it needs a pseudo-terminal): every COM
+  // number a test stores opens the outside simulator (simulated_port.h), for
+  // this start only.
+  ClearComPortOverrides();
+  if (const char *com = std::getenv("TR5120_SIM_PORT"))
+    for (int port = 1; port <= 16; ++port)
+      SetComPortOverride(port, (std::string("\\\\.\\") + com).c_str(), "Simulated controller");
+#else
   programOptions.simulate = true;
+#endif
 }
 
 // A timer on a panel of its own that calls `step` every 0.1 s of virtual

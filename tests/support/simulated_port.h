@@ -4,6 +4,14 @@
 // the test gives it another. At the end the ports are closed and unmapped
 // and the simulator stops.
 //
+// On Windows there is no pseudo-terminal: the simulator is the Linux
+// tr5120-sim, started with a still plant by tools/windows-check.sh, reached
+// through the COM port that TR5120_SIM_PORT names ("COM5"; Wine maps it to the
+// simulator's pseudo-terminal). What needs the simulator inside the test
+// process (faults, its state, the frames it received, a hang-up) does not
+// reach that one: tests that use it are left out of the Windows run (the
+// script lists them with the reason).
+//
 //   testing_support::SimulatedPort sim_;
 //   ASSERT_TRUE(sim_.StartOn(4));              // COM4 is the simulator's line
 //   sim_.SetFault(sim::FaultKind::Silent);
@@ -11,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +51,14 @@ class SimulatedPort : public sim::Simulator {
 
   // A new pseudo-terminal, served with a still plant, and `port` mapped to it.
   ::testing::AssertionResult StartOn(int port) {
+#ifdef _WIN32
+    const char *com = std::getenv("TR5120_SIM_PORT");
+    if (!com || !*com)
+      return ::testing::AssertionFailure() << "TR5120_SIM_PORT names no simulator's COM port";
+    external_ = std::string("\\\\.\\") + com;
+    AlsoOn(port);
+    return ::testing::AssertionSuccess();
+#endif
     if (start().empty()) return ::testing::AssertionFailure() << "no pseudo-terminal";
     sim::PlantModel still;
     still.noise = 0;
@@ -52,7 +69,7 @@ class SimulatedPort : public sim::Simulator {
   }
   // One more COM port number that opens the same line.
   void AlsoOn(int port) {
-    SetComPortDevice(port, path().c_str());
+    SetComPortDevice(port, external_.empty() ? path().c_str() : external_.c_str());
     ports_.push_back(port);
   }
 
@@ -68,6 +85,7 @@ class SimulatedPort : public sim::Simulator {
 
  private:
   std::vector<int> ports_;
+  std::string external_;  // Windows: the outside simulator's port
 };
 
 }  // namespace testing_support

@@ -4,8 +4,6 @@
 // reported as one line on standard error naming the file and the place.
 #include "runtime/panels/resource_loader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +15,7 @@
 
 #include "runtime/panels/resource_controls.h"
 #include "runtime/panels/resource_fields.h"
+#include "runtime/system/platform.h"
 
 using namespace ui::detail;
 
@@ -183,14 +182,6 @@ bool ReadFile(const std::string &path, std::string *text, int *code) {
   return true;
 }
 
-std::string ExecutableDir() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  buf[n] = '\0';
-  return std::filesystem::path(buf).parent_path().string();
-}
-
 }  // namespace
 
 namespace ui {
@@ -201,7 +192,7 @@ std::string ResolveResourcePath(const std::string &fileName) {
   const std::string dir = ResourceDir();
   if (!dir.empty()) return (std::filesystem::path(dir) / name).string();
   std::error_code ec;
-  const std::string exeDir = ExecutableDir();
+  const std::string exeDir = rt::ExecutableFolder();
   if (!exeDir.empty() && std::filesystem::exists(std::filesystem::path(exeDir) / name, ec))
     return (std::filesystem::path(exeDir) / name).string();
   return fileName;

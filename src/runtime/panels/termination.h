@@ -1,20 +1,20 @@
-// SIGTERM, SIGINT and SIGHUP into the event loop (the session ends: a logout,
-// `kill`, the terminal closed, Ctrl+C). Inside of the event core.
+// The system's "end this program" into the event loop (the session ends: a
+// logout, `kill`, the terminal closed, Ctrl+C). Inside of the event core.
+// termination_posix.cpp takes SIGTERM, SIGINT and SIGHUP; termination_win32.cpp
+// takes the console's control events (Ctrl+C, Ctrl+Break, its window closed,
+// logoff, shutdown) with SetConsoleCtrlHandler.
 #pragma once
 
-#include <csignal>
-#include <thread>
+#include <memory>
 
 namespace ui::detail {
 
 // Installed for the time the event loop runs (RunUserInterface): only a
 // running loop can carry out the program's orderly end, and outside it (a
 // test between two cases, a tool that never runs the loop) the signals keep
-// their usual effect. The handler does nothing but write one byte to a pipe
-// (write() is async-signal-safe); a thread of ours reads it and asks the
-// event core for EVENT_END_TASK (ui::RequestEndTask), which the
-// user-interface thread then delivers from its loop. Loops nest: the
-// innermost one's handler and pipe hold while it runs.
+// their usual effect. The request reaches the event core as EVENT_END_TASK
+// (ui::RequestEndTask), which the user-interface thread then delivers from
+// its loop. Loops nest: the innermost one's handler holds while it runs.
 class TerminationSignals {
  public:
   TerminationSignals();
@@ -23,10 +23,8 @@ class TerminationSignals {
   TerminationSignals &operator=(const TerminationSignals &) = delete;
 
  private:
-  int pipe_[2] = {-1, -1};
-  int outerWriteFd_ = -1;
-  struct sigaction previous_[3] = {};
-  std::thread reader_;
+  struct State;  // the platform's handler state
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace ui::detail

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,18 +18,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 
+#include "runtime/rs232/rs232_common.h"
+
 namespace {
 
-thread_local int t_lastError = RS232_NO_ERROR;
-
-int SetError(int code) {
-  t_lastError = code;
-  return code;
-}
+using rs232::SetError;
+using rs232::ValidPort;
 
 // The cancel of a port's waits (CancelComWaits): every wait polls the read
 // end of this pipe beside the device, so one byte wakes them all, and it is
@@ -58,6 +54,7 @@ struct OpenPort {
   std::string path;    // as opened: ReopenCom opens it again
   termios settings{};  // as configured: ReopenCom applies them again
   std::shared_ptr<CancelSignal> cancel = std::make_shared<CancelSignal>();
+  bool HasDevice() const { return fd >= 0; }
   ~OpenPort() {
     if (fd >= 0) {
       // The exclusive flag outlives us on a terminal that others hold open
@@ -69,33 +66,9 @@ struct OpenPort {
   }
 };
 
-// The same port without a device: path, settings, time-out and cancel kept.
-std::shared_ptr<OpenPort> Deviceless(const OpenPort &from) {
-  auto to = std::make_shared<OpenPort>();
-  to->timeout = from.timeout;
-  to->path = from.path;
-  to->settings = from.settings;
-  to->cancel = from.cancel;
-  return to;
-}
+rs232::PortSlots<OpenPort> g_ports;
 
-std::mutex g_mutex;  // guards the two tables below, never held while waiting
-std::array<std::shared_ptr<OpenPort>, RS232_MAX_PORT + 1> g_ports;
-std::map<int, std::string> g_devices;
-
-bool ValidPort(int port) { return port >= 1 && port <= RS232_MAX_PORT; }
-
-// The port's state, or null with the error set. The shared pointer keeps the
-// descriptor alive while a read on another thread still uses it.
-std::shared_ptr<OpenPort> Lookup(int port) {
-  if (!ValidPort(port)) {
-    SetError(RS232_ERR_INVALID_PORT);
-    return nullptr;
-  }
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_ports[port]) SetError(RS232_ERR_PORT_NOT_OPEN);
-  return g_ports[port];
-}
+std::shared_ptr<OpenPort> Lookup(int port) { return g_ports.Lookup(port); }
 
 speed_t BaudConstant(long baud) {
   switch (baud) {
@@ -155,10 +128,7 @@ int Usable(const OpenPort &port) {
 // A hung-up descriptor never comes back: let it go, keeping the port open
 // without a device. Returns `error` for the caller's convenience.
 int ReleaseIfGone(int port, const std::shared_ptr<OpenPort> &state, int error) {
-  if (error != RS232_ERR_DISCONNECTED) return error;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_ports[port] == state && state->fd >= 0) g_ports[port] = Deviceless(*state);
-  return error;
+  return g_ports.ReleaseIfGone(port, state, error);
 }
 
 int OpenDevice(const std::string &path, int *fdOut) {
@@ -219,12 +189,15 @@ int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits, ter
 
 }  // namespace
 
+// COM1 is the first built-in port.
+std::string rs232::DefaultDevice(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
+
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits, int stopBits,
                   int inputQueueSize, int outputQueueSize) {
   if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
-  speed_t speed = BaudConstant(baudRate);
-  if (speed == B0 || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
-      stopBits > 2 || inputQueueSize < 0 || outputQueueSize < 0)
+  const speed_t speed = BaudConstant(baudRate);
+  if (speed == B0 ||
+      !rs232::ValidLineSettings(baudRate, parity, dataBits, stopBits, inputQueueSize, outputQueueSize))
     return SetError(RS232_ERR_INVALID_PARAMETER);
 
   // Opening a port that is open starts over with the new configuration.
@@ -236,27 +209,15 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
   if (int err = Configure(state->fd, speed, parity, dataBits, stopBits, &state->settings))
     return SetError(err);
   tcflush(state->fd, TCIOFLUSH);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_ports[port] = std::move(state);
-  }
+  g_ports.Put(port, std::move(state));
   return SetError(RS232_NO_ERROR);
 }
 
-int CloseCom(int port) {
-  if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
-  std::shared_ptr<OpenPort> state;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    state.swap(g_ports[port]);
-  }
-  if (!state) return SetError(RS232_ERR_PORT_NOT_OPEN);
-  return SetError(RS232_NO_ERROR);
-}
+int CloseCom(int port) { return g_ports.Close(port); }
 
 int SetCTSMode(int port, int mode) {
   auto state = Lookup(port);
-  if (!state) return t_lastError;
+  if (!state) return ReturnRS232Err();
   if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
   termios tio{};
   if (tcgetattr(state->fd, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
@@ -270,30 +231,17 @@ int SetCTSMode(int port, int mode) {
 }
 
 int ReopenCom(int port) {
-  auto state = Lookup(port);
-  if (!state) return t_lastError;
-  if (state->cancel->fired) return SetError(RS232_ERR_CANCELLED);
-  // The old descriptor goes first: it holds the device's lock, and a device
-  // that is still there could not be opened again past it.
-  auto reopened = Deviceless(*state);
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);  // closed meanwhile
-    g_ports[port] = Deviceless(*state);
-    state = g_ports[port];
-  }
-  if (int err = OpenDevice(reopened->path, &reopened->fd)) return SetError(err);
-  if (tcsetattr(reopened->fd, TCSANOW, &reopened->settings) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
-  tcflush(reopened->fd, TCIOFLUSH);
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_ports[port] != state) return SetError(RS232_ERR_PORT_NOT_OPEN);
-  g_ports[port] = std::move(reopened);
-  return SetError(RS232_NO_ERROR);
+  return g_ports.Reopen(port, [](OpenPort &reopened) {
+    if (int err = OpenDevice(reopened.path, &reopened.fd)) return err;
+    if (tcsetattr(reopened.fd, TCSANOW, &reopened.settings) != 0) return int{RS232_ERR_CANNOT_CONFIGURE};
+    tcflush(reopened.fd, TCIOFLUSH);
+    return 0;
+  });
 }
 
 int CancelComWaits(int port) {
   auto state = Lookup(port);
-  if (!state) return t_lastError;
+  if (!state) return ReturnRS232Err();
   state->cancel->fire();
   return SetError(RS232_NO_ERROR);
 }
@@ -306,7 +254,7 @@ static int QueueCallError(int port, const std::shared_ptr<OpenPort> &state) {
 
 static int Flush(int port, int queue) {
   auto state = Lookup(port);
-  if (!state) return t_lastError;
+  if (!state) return ReturnRS232Err();
   if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
   if (tcflush(state->fd, queue) != 0) return QueueCallError(port, state);
   return SetError(RS232_NO_ERROR);
@@ -317,7 +265,7 @@ int FlushOutQ(int port) { return Flush(port, TCOFLUSH); }
 
 int GetInQLen(int port) {
   auto state = Lookup(port);
-  if (!state) return t_lastError;
+  if (!state) return ReturnRS232Err();
   if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
   int waiting = 0;
   if (ioctl(state->fd, FIONREAD, &waiting) != 0) return QueueCallError(port, state);
@@ -327,7 +275,7 @@ int GetInQLen(int port) {
 
 int SetComTime(int port, double seconds) {
   auto state = Lookup(port);
-  if (!state) return t_lastError;
+  if (!state) return ReturnRS232Err();
   if (!(seconds >= 0) || !std::isfinite(seconds)) return SetError(RS232_ERR_INVALID_PARAMETER);
   state->timeout = seconds;
   return SetError(RS232_NO_ERROR);
@@ -335,7 +283,7 @@ int SetComTime(int port, double seconds) {
 
 int ComWrt(int port, const char *buffer, int count) {
   auto state = Lookup(port);
-  if (!state) return t_lastError;
+  if (!state) return ReturnRS232Err();
   if (count < 0 || (count > 0 && !buffer)) return SetError(RS232_ERR_INVALID_PARAMETER);
   if (int err = Usable(*state)) return SetError(err);
   SteadyTime deadline = Deadline(state->timeout);
@@ -363,7 +311,7 @@ int ComWrt(int port, const char *buffer, int count) {
 
 int ComRd(int port, char *buffer, int count) {
   auto state = Lookup(port);
-  if (!state) return t_lastError;
+  if (!state) return ReturnRS232Err();
   if (count < 0 || (count > 0 && !buffer)) return SetError(RS232_ERR_INVALID_PARAMETER);
   if (int err = Usable(*state)) return SetError(err);
   SteadyTime deadline = Deadline(state->timeout);
@@ -391,63 +339,4 @@ int ComRd(int port, char *buffer, int count) {
   }
   SetError(ReleaseIfGone(port, state, err));
   return got > 0 || err == RS232_ERR_TIMEOUT || err == RS232_NO_ERROR ? got : err;
-}
-
-int ReturnRS232Err() { return t_lastError; }
-
-const char *GetRS232ErrorString(int errorCode) {
-  switch (errorCode) {
-    case RS232_NO_ERROR: return "No error.";
-    case RS232_ERR_UNKNOWN_SYSTEM: return "Unknown system error on the serial port.";
-    case RS232_ERR_INVALID_PORT: return "Invalid port number.";
-    case RS232_ERR_PORT_NOT_OPEN: return "Port is not open.";
-    case RS232_ERR_INVALID_PARAMETER: return "Invalid serial port parameter.";
-    case RS232_ERR_NO_DEVICE: return "The serial port's device does not exist.";
-    case RS232_ERR_NOT_A_TERMINAL: return "The device is not a serial port.";
-    case RS232_ERR_PORT_IN_USE: return "The serial port is in use by another program.";
-    case RS232_ERR_CANNOT_OPEN: return "The serial port could not be opened.";
-    case RS232_ERR_CANNOT_CONFIGURE: return "The serial port could not be configured.";
-    case RS232_ERR_WRITE_FAILED: return "Write to the serial port failed.";
-    case RS232_ERR_READ_FAILED: return "Read from the serial port failed.";
-    case RS232_ERR_DISCONNECTED: return "The serial device was disconnected.";
-    case RS232_ERR_CANCELLED: return "The serial port's waits were cancelled.";
-    case RS232_ERR_TIMEOUT: return "Timeout error: the controller did not answer.";
-    default: return "Unknown RS-232 error.";
-  }
-}
-
-int SetComPortDevice(int port, const char *path) {
-  if (!ValidPort(port)) return RS232_ERR_INVALID_PORT;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (path && *path)
-    g_devices[port] = path;
-  else
-    g_devices.erase(port);
-  return 0;
-}
-
-std::string ComPortDevice(int port) {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_devices.find(port);
-    if (it != g_devices.end()) return it->second;
-  }
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
-
-int ParsePortArgument(const char *arg, int *port, std::string *path) {
-  if (!arg) return 1;
-  const char *p = arg;
-  if (strncasecmp(p, "COM", 3) == 0) p += 3;
-  int number = 0;
-  const char *digits = p;
-  while (*p >= '0' && *p <= '9') {
-    number = number * 10 + (*p - '0');
-    if (number > RS232_MAX_PORT) return 1;
-    ++p;
-  }
-  if (p == digits || *p != '=' || !ValidPort(number) || p[1] == '\0') return 1;
-  *port = number;
-  *path = p + 1;
-  return 0;
 }

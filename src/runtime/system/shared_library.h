@@ -6,9 +6,8 @@
 
 #include <string>
 
-// The folder of the running executable (without a trailing separator), where
-// the program's own files and libraries lie; "" when it cannot be told.
-std::string ExecutableDir();
+// The program's own libraries lie in the executable's folder
+// (rt::ExecutableFolder, platform.h).
 
 // Opens a shared library, binding all its symbols at once (a library that
 // lacks one fails here, not at its first call) and keeping them to itself.

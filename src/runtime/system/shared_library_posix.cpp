@@ -18,14 +18,6 @@ std::string LastLoaderError() {
 
 }  // namespace
 
-std::string ExecutableDir() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string path(buf, static_cast<size_t>(n));
-  const size_t slash = path.find_last_of('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void *OpenSharedLibrary(const std::string &path, std::string *error) {
   std::lock_guard<std::mutex> lock(loaderMutex);

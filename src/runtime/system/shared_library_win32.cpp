@@ -25,14 +25,6 @@ std::string LastLoaderError(const std::string &subject) {
 
 }  // namespace
 
-std::string ExecutableDir() {
-  char buf[MAX_PATH * 4];
-  const DWORD n = ::GetModuleFileNameA(nullptr, buf, sizeof buf);
-  if (n == 0 || n >= sizeof buf) return "";
-  std::string path(buf, n);
-  const size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? "" : path.substr(0, sep);
-}
 
 void *OpenSharedLibrary(const std::string &path, std::string *error) {
   std::lock_guard<std::mutex> lock(loaderMutex);

@@ -1,15 +1,13 @@
 #include "runtime/system/threadpool.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "runtime/system/platform.h"
 
 namespace {
 
@@ -47,12 +45,7 @@ void DeliverEndNotice(void *p) {
                    notice->value, notice->data);
 }
 
-void LowerPriority() {
-#ifdef __linux__
-  // Linux gives each thread its own nice value.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-#endif
-}
+void LowerPriority() { rt::LowerThisThreadPriority(); }
 
 // Joins the threads of functions that have ended. Called with the mutex held.
 void ReapEnded() {

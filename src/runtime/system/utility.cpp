@@ -1,7 +1,5 @@
 #include "runtime/system/utility.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstring>
 
@@ -83,11 +81,4 @@ int SystemHelp(const char *helpFile, unsigned command, unsigned long additionalD
   auto &hooks = rt::Hooks();
   if (!hooks.help) return -1;
   return hooks.help(helpFile ? helpFile : "", command, additionalData);
-}
-
-int SetFileHiddenAttribute(const char *path) {
-  // POSIX has no hidden attribute (a leading dot would change the file's
-  // name, which other machines rely on); succeed when the file exists.
-  struct stat st;
-  return (path && ::stat(path, &st) == 0) ? 0 : -1;
 }

@@ -57,6 +57,24 @@ void KeepOwner(int fd, const struct stat &old) {
   if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
 }
 
+// Writes all of data to fd, going on after short writes and interruptions.
+// 0, or an errno.
+int WriteAllToFile(int fd, std::string_view data) {
+  const char *p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 // Writes the temporary file completely; 0 or an errno.
 int FillTemporary(int fd, std::string_view content, mode_t mode, const struct stat *old) {
   if (old) KeepOwner(fd, *old);
@@ -148,23 +166,7 @@ std::string ConfigFilePath(const char *name) {
 
 int MakeConfigFolder() { return MakeFolders(ConfigFolderPath(), 0700); }
 
-int WriteAllToFile(int fd, std::string_view data) {
-  const char *p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int ReadWholeFile(const std::string &path, size_t maxSize, std::string *content) {
+int ReadFileInChunks(const std::string &path, const std::function<bool(const char *, size_t)> &take) {
   // O_NONBLOCK: a pipe under the file's name must not hang the program.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -176,20 +178,51 @@ int ReadWholeFile(const std::string &path, size_t maxSize, std::string *content)
     err = EISDIR;
   else if (!S_ISREG(st.st_mode))
     err = EINVAL;
-  std::string out;
-  char chunk[8192];
+  std::vector<char> chunk(1 << 16);
   while (err == 0) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) err = errno;
     if (n <= 0) break;
-    if (out.size() + static_cast<size_t>(n) > maxSize)
-      err = EFBIG;
-    else
-      out.append(chunk, static_cast<size_t>(n));
+    if (!take(chunk.data(), static_cast<size_t>(n))) err = ECANCELED;
   }
   close(fd);
-  if (err == 0) *content = std::move(out);
+  return err;
+}
+
+FileState ProbeFile(const std::string &path) {
+  FileState state;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return state;
+  state.exists = true;
+  state.regular = S_ISREG(st.st_mode);
+  // The mode bits are read as well as the system asked: a process with
+  // administrator rights is granted write access to a file marked read-only.
+  state.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(path.c_str(), W_OK) == 0;
+  return state;
+}
+
+int CreateNewFile(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
+int RemoveFile(const std::string &path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int RewriteFileInPlace(const std::string &path, std::string_view content) {
+  std::string target;
+  if (int err = ResolveLinkTarget(path, &target)) return err;
+  const int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = WriteAllToFile(fd, content);
+  if (err == 0) {
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(fd, end) != 0) err = errno;
+  }
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
   return err;
 }
 

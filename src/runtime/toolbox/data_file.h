@@ -1,7 +1,7 @@
 // Files that grow a line at a time while something is measured (a data
 // recording): created new, appended to with one system write per line, so
 // that a crash of the program loses at most the line being written.
-// One implementation per platform (data_file_posix.cpp, later _win32).
+// One implementation per platform (data_file_posix.cpp, data_file_win32.cpp).
 #pragma once
 
 #include <cstdint>

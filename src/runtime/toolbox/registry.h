@@ -6,7 +6,13 @@
 //                       key is [Settings], its sub-key "...\\Recording" is
 //                       [Recording]; the values are its entries, numbers in
 //                       decimal and texts as they are;
-//   registry_win32.cpp  (later) the real registry, REG_DWORD and REG_SZ values.
+//   registry_win32.cpp  the real registry, REG_DWORD and REG_SZ values. A
+//                       standard user may write HKEY_CURRENT_USER only; a read
+//                       of a key that HKEY_CURRENT_USER does not have yet is
+//                       answered from HKEY_LOCAL_MACHINE's key, so the
+//                       settings of an installation carry over to the user's
+//                       first start. Other groups live under sub-keys of the
+//                       key, which its value count does not see.
 // Results are 0 on success and a negative code on failure; GetGeneralErrorString
 // turns a code into a text.
 #pragma once
@@ -26,7 +32,8 @@ using RegRootKey = std::uintptr_t;
 #endif
 
 // Failure codes. A system error is its errno, negated (-EACCES for a refused
-// write); the store's own codes lie far below every errno.
+// write; Windows errors are turned into the nearest errno); the store's own
+// codes lie far below every errno.
 enum {
   REG_ERR_KEY_NOT_FOUND = -10001,       // no such key, or it holds no value
   REG_ERR_VALUE_NOT_FOUND = -10002,     // the key has no value of that name

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -133,28 +132,4 @@ int RegWriteString(RegRootKey rootKey, const char *subkey, const char *valueName
   if (!value) return REG_ERR_VALUE_NOT_STORABLE;
   if (!SettingsText::Writable(value)) return REG_ERR_VALUE_NOT_STORABLE;
   return WriteValue(rootKey, subkey, valueName, value);
-}
-
-const char *GetGeneralErrorString(int errorCode) {
-  switch (errorCode) {
-    case REG_ERR_KEY_NOT_FOUND: return "The settings key does not exist";
-    case REG_ERR_VALUE_NOT_FOUND: return "The settings value does not exist";
-    case REG_ERR_WRONG_TYPE: return "The settings value is not a 32-bit number";
-    case REG_ERR_DUPLICATE_VALUE: return "The settings value is given more than once";
-    case REG_ERR_UNKNOWN_KEY: return "No settings are kept under this key";
-    case REG_ERR_INVALID_NAME: return "Invalid settings value name";
-    case REG_ERR_VALUE_NOT_STORABLE: return "The settings value cannot be stored as it is";
-    case REG_ERR_NO_CONFIG_FOLDER:
-      return "No configuration folder (neither XDG_CONFIG_HOME nor a home folder is set)";
-    default: break;
-  }
-  if (errorCode >= 0) return "No error";
-  // The system's English text whatever the user's language: the message it
-  // goes into is English.
-  if (errorCode > -4096) {
-    if (const char *text = strerrordesc_np(-errorCode)) return text;
-  }
-  thread_local char unknown[48];
-  std::snprintf(unknown, sizeof unknown, "Unknown error %d", errorCode);
-  return unknown;
 }

@@ -1,6 +1,5 @@
+// Sound over libcanberra, the desktop's sound service on Linux.
 #include "runtime/system/sound.h"
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <mutex>
@@ -12,26 +11,10 @@
 #include <canberra.h>
 #endif
 
+#include "runtime/system/platform.h"
+#include "runtime/system/sound_files.h"
+
 namespace {
-
-std::atomic<int> playRequests{0};
-
-bool IsReadableFile(const std::string &path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Sound files ship beside the executable; a relative name not found in the
-// current folder is looked for there.
-std::string ResolveSoundPath(const char *path) {
-  if (!path) return "";
-  std::string name = path;
-  if (name.empty() || name[0] == '/' || IsReadableFile(name)) return name;
-  const std::string dir = ExecutableDir();
-  if (dir.empty()) return name;
-  const std::string beside = dir + "/" + name;
-  return IsReadableFile(beside) ? beside : name;
-}
 
 #ifdef TR_HAVE_CANBERRA
 // libcanberra is opened on the first sound, not linked: a run that plays
@@ -119,7 +102,7 @@ void PlayFinished(ca_context *c, uint32_t, int errorCode, void *) {
 }  // namespace
 
 int PlaySoundFile(const char *path, unsigned flags) {
-  playRequests.fetch_add(1);
+  rt::CountPlayRequest();
 #ifdef TR_HAVE_CANBERRA
   std::lock_guard<std::mutex> lock(mutex);
   ca_context *c = Context();
@@ -130,8 +113,8 @@ int PlaySoundFile(const char *path, unsigned flags) {
   }
   looping = false;
   ca->cancel(c, kSoundId);
-  const std::string file = ResolveSoundPath(path);
-  if (!IsReadableFile(file)) {
+  const std::string file = rt::ResolveSoundPath(path);
+  if (!rt::IsRegularFile(file)) {
     // Without SND_NODEFAULT a missing file rings the desktop's event sound.
     if (!(flags & SND_NODEFAULT)) Start(c, CA_PROP_EVENT_ID, "bell");
     return 0;
@@ -153,5 +136,3 @@ void StopSoundFile() {
   if (context) ca->cancel(context, kSoundId);
 #endif
 }
-
-int SoundPlayRequests() { return playRequests.load(); }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <thread>
 
 #include "runtime/panels/model_access.h"
 
@@ -30,7 +32,18 @@ void OnTerminationSignal(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
+// The handler does nothing but write one byte to a pipe (write() is
+// async-signal-safe); a thread of ours reads it and asks the event core for
+// the end.
+struct TerminationSignals::State {
+  int pipe_[2] = {-1, -1};
+  int outerWriteFd_ = -1;
+  struct sigaction previous_[3] = {};
+  std::thread reader_;
+};
+
+TerminationSignals::TerminationSignals() : state_(std::make_unique<State>()) {
+  auto &[pipe_, outerWriteFd_, previous_, reader_] = *state_;
   if (pipe2(pipe_, O_CLOEXEC) != 0) {
     pipe_[0] = pipe_[1] = -1;
     return;
@@ -57,6 +70,7 @@ TerminationSignals::TerminationSignals() {
 }
 
 TerminationSignals::~TerminationSignals() {
+  auto &[pipe_, outerWriteFd_, previous_, reader_] = *state_;
   if (pipe_[1] < 0) return;
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
   g_writeFd.store(outerWriteFd_);

@@ -1,0 +1,45 @@
+#include "runtime/system/platform.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "runtime/system/utility.h"
+
+namespace rt {
+
+void LowerThisThreadPriority() {
+#ifdef __linux__
+  // Linux gives each thread its own nice value.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#endif
+}
+
+std::string ExecutableFolder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  buf[n] = '\0';
+  return std::filesystem::path(buf).parent_path().string();
+}
+
+bool IsRegularFile(const std::string &path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name) { return folder + '/' + name; }
+
+bool IsAbsolutePath(const std::string &path) { return !path.empty() && path[0] == '/'; }
+
+}  // namespace rt
+
+int SetFileHiddenAttribute(const char *path) {
+  // POSIX has no hidden attribute (a leading dot would change the file's
+  // name, which other machines rely on); succeed when the file exists.
+  struct stat st {};
+  return (path && ::stat(path, &st) == 0) ? 0 : -1;
+}
