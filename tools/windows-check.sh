@@ -55,7 +55,7 @@ sim_pid=""
 cleanup() {
   if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
   exec 7>&- 2>/dev/null || true
-  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,6 +79,9 @@ stamp "Wine prefix, COM5 -> $pty"
 # The mapping is read when the Wine server starts.
 "$WINESERVER" -k || true
 "$WINESERVER" -w || true
+# A server of our own with its output discarded: the one wine would start
+# inherits this script's output and dumps its object table there when killed.
+"$WINESERVER" -p5 >/dev/null 2>&1 || true
 
 cat <<'EOF'
 == windows: left out of the Windows run (the POSIX build runs them):

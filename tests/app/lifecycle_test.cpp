@@ -275,7 +275,7 @@ TEST_F(SpineCallbackTest, AnUnknownTimeBaseLeavesTheChartAsLoaded) {
   c.settings.comPort = 1;
   // COM1 would be the machine's real first serial port: point it at a device
   // that is not there, so the start-up query fails at once.
-  ASSERT_EQ(SetComPortOverride(1, (dir_ / "no-such-device").c_str(), "absent"), 0);
+  ASSERT_EQ(SetComPortOverride(1, (dir_ / "no-such-device").string().c_str(), "absent"), 0);
   SetupMainPanel();
   ClearComPortOverrides();
   int pointsAfter = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 
+#include "runtime/panels/drawless_frontend.h"
 #include "runtime/panels/model_access.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/text.h"
@@ -15,7 +16,7 @@
 namespace console {
 namespace {
 
-class Console : public ui::FrontEnd {
+class Console : public ui::DrawlessFrontEnd {
  public:
   int run() override {
     while (!ui::QuitRequested()) {
@@ -61,19 +62,6 @@ class Console : public ui::FrontEnd {
     if (errorText) *errorText = "Printing needs the desktop.";
     return UIE_PRINT_NO_PRINTER;
   }
-  int saveControlImage(int, int, const std::string &, std::string *errorText) override {
-    // Nothing is drawn on a console, so there is no picture to give.
-    if (errorText) *errorText = GetUILErrorString(UIE_NO_PICTURES);
-    return UIE_NO_PICTURES;
-  }
-  void flushRedraws() override {
-    // Nothing is drawn; taking the dirty set keeps it from growing.
-    ui::TakeDirty();
-  }
-  void measureText(const std::string &text, const std::string &, int *height, int *width) override {
-    EstimateTextSize(text, height, width);
-  }
-
   void Tell(const ui::PopupRequest &request) {
     PopupSink sink;
     {

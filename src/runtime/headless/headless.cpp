@@ -15,6 +15,7 @@
 #include "runtime/system/text.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
+#include "runtime/panels/drawless_frontend.h"
 #include "runtime/panels/model_access.h"
 #include "runtime/panels/userint.h"
 
@@ -83,7 +84,7 @@ struct PendingPopup {
   std::function<void(const ui::PopupResult &)> done;
 };
 
-class Headless : public ui::FrontEnd {
+class Headless : public ui::DrawlessFrontEnd {
  public:
   int run() override {
     // Runs the program's loop in virtual time, as fast as events come due:
@@ -177,20 +178,9 @@ class Headless : public ui::FrontEnd {
     return UIE_PRINT_NO_PRINTER;
   }
 
-  int saveControlImage(int, int, const std::string &, std::string *errorText) override {
-    // Nothing is drawn here, so there is no picture to give.
-    if (errorText) *errorText = GetUILErrorString(UIE_NO_PICTURES);
-    return UIE_NO_PICTURES;
-  }
-
   void flushRedraws() override {
-    // Nothing is drawn; taking the dirty set keeps it from growing.
-    ui::TakeDirty();
+    DrawlessFrontEnd::flushRedraws();
     flushes_.fetch_add(1);
-  }
-
-  void measureText(const std::string &text, const std::string &, int *height, int *width) override {
-    EstimateTextSize(text, height, width);
   }
 
   // ---- test side ----

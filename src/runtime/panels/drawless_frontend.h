@@ -1,0 +1,21 @@
+// What every front end that draws nothing does alike (the headless one of
+// the tests, the console of the command-line modes): no pictures, redraws
+// that only take the changes, text sizes estimated from the text.
+#pragma once
+
+#include <string>
+
+#include "runtime/panels/frontend.h"
+
+namespace ui {
+
+class DrawlessFrontEnd : public FrontEnd {
+ public:
+  // Nothing is drawn, so there is no picture to give: UIE_NO_PICTURES.
+  int saveControlImage(int panel, int control, const std::string &path, std::string *errorText) override;
+  // Taking the changed set keeps it from growing.
+  void flushRedraws() override;
+  void measureText(const std::string &text, const std::string &font, int *height, int *width) override;
+};
+
+}  // namespace ui
