@@ -1,6 +1,7 @@
 // Start-up, the main panel's timer, the scrolling banner and the orderly exit.
 #include "app/lifecycle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,8 +124,15 @@ void LoadProgramSettings() {
   // A port named on the command line is for this run (never stored: only
   // the command-line modes take one, and they save no settings).
   if (programOptions.comPort != 0) c.settings.comPort = static_cast<uint8_t>(programOptions.comPort);
-  // Serial adapters get their COM numbers before any port opens.
-  RefreshComPorts();
+  // Serial adapters get their COM numbers before any port opens. A
+  // command-line run whose port has its device for this run (--port,
+  // --simulate) skips the search: the search never changes the device of a
+  // number already given, the run stores nothing, and a script that reads
+  // the controller every few seconds should not pay for a walk of /sys.
+  const std::vector<int> &given = programOptions.givenPorts;
+  const bool portGiven =
+      programOptions.simulate || std::find(given.begin(), given.end(), c.settings.comPort) != given.end();
+  if (programOptions.mode == MODE_DESKTOP || !portGiven) RefreshComPorts();
 
   if (programOptions.simulate) {
     programOptions.simulatorPath = StartBuiltInSimulator();

@@ -169,6 +169,7 @@ std::string TakeValues(const Raw &raw) {
       return "malformed --port value '" + value + "': expected N=PATH with N from 1 to 255 and a device path";
     // For this run only: never stored.
     SetComPortOverride(port, path.c_str(), nullptr);
+    o.givenPorts.push_back(port);
   }
   return "";
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "setpoint/temperature_text.h"
 
@@ -27,13 +28,14 @@ enum ProgramMode {
 
 struct ProgramOptions {
   ProgramMode mode = MODE_DESKTOP;
-  bool simulate = false;      // serve the configured COM port from the built-in simulator
-  std::string simulatorPath;  // set once the built-in simulator runs
-  int comPort = 0;            // --com N: the COM port of this run; 0 keeps the stored one
-  bool json = false;          // --read --json
-  TemperatureText setValue;   // --set VALUE
-  double logInterval = 1.0;   // --log: seconds from one poll's start to the next
-  long logCount = 0;          // --log: rows before the end; 0 runs until a signal
+  bool simulate = false;        // serve the configured COM port from the built-in simulator
+  std::string simulatorPath;    // set once the built-in simulator runs
+  int comPort = 0;              // --com N: the COM port of this run; 0 keeps the stored one
+  bool json = false;            // --read --json
+  TemperatureText setValue;     // --set VALUE
+  double logInterval = 1.0;     // --log: seconds from one poll's start to the next
+  long logCount = 0;            // --log: rows before the end; 0 runs until a signal
+  std::vector<int> givenPorts;  // COM numbers --port gave a device for this run
 };
 
 extern ProgramOptions programOptions;
