@@ -57,6 +57,28 @@ TEST_F(RegistryWin32, SubkeysAreNotCountedAsValues) {
   EXPECT_EQ(values, 6u);
 }
 
+// The recording folder: a REG_SZ under the sub-key, UTF-8 in the program.
+TEST_F(RegistryWin32, TextValuesUnderASubkeyKeepEveryCharacter) {
+  const char kRecording[] = "SOFTWARE\\Varnell\\TR5120 Programmer\\Recording";
+  const std::string folder =
+      "C:\\Users\\J\xC3\xBCrgen\\Messungen \xC2\xB0"
+      "C";
+  ASSERT_EQ(RegWriteString(kMachine, kRecording, "Folder", folder.c_str()), 0);
+  auto stored =
+      registry_.Value(HKEY_CURRENT_USER, "Folder", L"SOFTWARE\\Varnell\\TR5120 Programmer\\Recording");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
+  std::string back = "untouched";
+  ASSERT_EQ(RegReadString(kUser, kRecording, "Folder", &back), 0);
+  EXPECT_EQ(back, folder);
+  // Nothing of it is a value of the main key; a number is not a text.
+  EXPECT_EQ(RegQueryInfoOnKey(kUser, kKey, nullptr, nullptr), REG_ERR_KEY_NOT_FOUND);
+  ASSERT_EQ(RegWriteULong(kUser, kRecording, "Count", 3), 0);
+  back = "untouched";
+  EXPECT_EQ(RegReadString(kUser, kRecording, "Count", &back), REG_ERR_WRONG_TYPE);
+  EXPECT_EQ(back, "untouched");
+}
+
 TEST_F(RegistryWin32, AValueOfAnotherTypeOrNoneLeavesTheNumberAsItWas) {
   registry_.SetString(HKEY_CURRENT_USER, "COM", "5");
   registry_.SetDword(HKEY_CURRENT_USER, "HIST", 0);
