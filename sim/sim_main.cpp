@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 #include <sstream>
 #include <string>
 
+#include "runtime/system/numbers.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -63,9 +65,17 @@ void Command(sim::Simulator &s, const std::string &line) {
     else
       std::fprintf(stderr, "unknown fault: %s\n", arg.c_str());
   } else if (verb == "sv") {
-    s.setSetValue(std::atof(arg.c_str()));
+    double v = 0;
+    if (ParseNumber(arg, &v))
+      s.setSetValue(v);
+    else
+      std::fprintf(stderr, "not a number: %s\n", arg.c_str());
   } else if (verb == "pv") {
-    s.setProcessValue(std::atof(arg.c_str()));
+    double v = 0;
+    if (ParseNumber(arg, &v))
+      s.setProcessValue(v);
+    else
+      std::fprintf(stderr, "not a number: %s\n", arg.c_str());
   } else if (verb == "pace") {
     const long baud = std::atol(arg.c_str());
     if (baud > 0)
@@ -115,19 +125,23 @@ int main(int argc, char **argv) {
       baud = std::atol(value("--baud"));
       if (baud <= 0) return Usage("--baud needs a positive number");
       pace = true;
-    } else if (a == "--sv")
-      state.setValue = std::atof(value("--sv"));
-    else if (a == "--pv")
-      state.processValue = std::atof(value("--pv"));
-    else if (a == "--fahrenheit")
+    } else if (a == "--sv") {
+      if (!ParseNumber(std::string_view(value("--sv")), &state.setValue))
+        return Usage("--sv needs a number with a point");
+    } else if (a == "--pv") {
+      if (!ParseNumber(std::string_view(value("--pv")), &state.processValue))
+        return Usage("--pv needs a number with a point");
+    } else if (a == "--fahrenheit")
       state.celsius = false;
     else if (a == "--no-decimal")
       state.oneDecimal = false;
-    else if (a == "--tau")
-      plant.timeConstant = std::atof(value("--tau"));
-    else if (a == "--noise")
-      plant.noise = std::atof(value("--noise"));
-    else if (a == "--seed")
+    else if (a == "--tau") {
+      if (!ParseNumber(std::string_view(value("--tau")), &plant.timeConstant))
+        return Usage("--tau needs a number with a point");
+    } else if (a == "--noise") {
+      if (!ParseNumber(std::string_view(value("--noise")), &plant.noise))
+        return Usage("--noise needs a number with a point");
+    } else if (a == "--seed")
       plant.seed = static_cast<uint32_t>(std::strtoul(value("--seed"), nullptr, 10));
     else if (a == "--type")
       state.type = value("--type");

@@ -2,11 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "runtime/rs232/rs232.h"
+#include "runtime/system/numbers.h"
 #include "runtime/toolbox/com_ports.h"
 #include "state/program_identity.h"
 
@@ -57,14 +57,6 @@ const char kFooter[] =
     "and never change the settings.\n"
     "The event history is hist.dat in the folder the program is started from;\n"
     "the command-line modes do not write it.";
-
-// Numbers on the command line are read with a point whatever the locale.
-template <typename T>
-bool ParseNumber(const std::string &text, T *value) {
-  const char *end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, *value);
-  return error == std::errc() && stop == end;
-}
 
 // Qt's own options (-platform, -style, -display ...) are the desktop front
 // end's: they pass by the parser, with their value.

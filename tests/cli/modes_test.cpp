@@ -14,6 +14,7 @@
 
 #include "cli/child_program.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/system/numbers.h"
 #include "support/config_home.h"
 #include "support/simulated_port.h"
 #include "support/temp_dir.h"
@@ -305,7 +306,9 @@ const std::regex kRow(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(\d+\.\d{3}
 double SecondsOf(const std::string &row) {
   std::smatch m;
   if (!std::regex_match(row, m, kRow)) return NAN;
-  return std::stod(m[1]);
+  double seconds = NAN;
+  ParseNumber(m[1].str(), &seconds);
+  return seconds;
 }
 
 TEST_F(CommandLineModes, LogPrintsAHeaderAndARowAPollPeriod) {

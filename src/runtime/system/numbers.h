@@ -4,8 +4,24 @@
 // what goes on the wire, into a file or onto a panel.
 #pragma once
 
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 // value with exactly `decimals` digits after the point (0..15), rounded as
 // printf's "%.*f" rounds, e.g. FormatFixed(87.5, 1) is "87.5".
 std::string FormatFixed(double value, int decimals);
+
+// Reads the whole text as one number of type T (no blanks, no sign but a
+// leading '-', for floating point a point and no comma): true and *value, or
+// false with *value unchanged.
+template <typename T>
+bool ParseNumber(std::string_view text, T *value) {
+  T parsed{};
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+  if (error != std::errc() || stop != end || text.empty()) return false;
+  *value = parsed;
+  return true;
+}
