@@ -338,6 +338,11 @@ int ChooseMenuItem(int menuBar, int menuItem) { return ui::UserChooseMenuItem(me
 
 int ClosePanel(int panel) { return ui::UserClosePanel(panel); }
 
+int PressPanelKey(int panel, int keyCode) {
+  const int r = ui::UserPanelKey(panel, keyCode);
+  return r < 0 ? r : 0;
+}
+
 int SelectIndex(int panel, int control, int index) { return ui::UserSetIndex(panel, control, index); }
 
 void ScriptPopupAnswer(int button, const std::string &text) {

@@ -57,6 +57,9 @@ int PressKey(int panel, int control, int keyCode);  // EVENT_KEYPRESS; shortcuts
 int PressShortcut(int panel, int keyCode);
 int ChooseMenuItem(int menuBar, int menuItem);
 int ClosePanel(int panel);  // the window's close button
+// A key on the window itself that no control took (F1): the panel callback,
+// then the main callback, get EVENT_KEYPRESS.
+int PressPanelKey(int panel, int keyCode);
 // Rings and list boxes: the operator selects item `index` (rings then send
 // EVENT_VAL_CHANGED and EVENT_COMMIT, list boxes EVENT_VAL_CHANGED).
 int SelectIndex(int panel, int control, int index);

@@ -76,6 +76,22 @@ int InsertListItem(int panel, int control, int index, const char *label) {
   return 0;
 }
 
+int SetRingItemAttribute(int panel, int control, int index, int attribute, int value) {
+  auto lock = LockModel();
+  Control *c = FindControlLocked(panel, control);
+  if (!c) return MissingControlLocked(panel);
+  if (!IsRingKind(c->kind)) return UIE_INVALID_TYPE;
+  if (index < 0 || index >= static_cast<int>(c->ringItems.size())) return UIE_INDEX_OUT_OF_RANGE;
+  RingItem &item = c->ringItems[static_cast<std::size_t>(index)];
+  switch (attribute) {
+    case ATTR_DIMMED: item.dimmed = value != 0; break;
+    case ATTR_RING_SEPARATOR: item.separatorBefore = value != 0; break;
+    default: return UIE_INVALID_ATTRIBUTE;
+  }
+  MarkControlLocked(panel, control);
+  return 0;
+}
+
 int InsertRingItem(int panel, int control, int index, const char *label, double value) {
   auto lock = LockModel();
   Control *c = FindControlLocked(panel, control);
@@ -88,7 +104,7 @@ int InsertRingItem(int panel, int control, int index, const char *label, double 
   const int count = static_cast<int>(c->ringItems.size());
   if (index == -1) index = count;
   if (index < 0 || index > count) return UIE_INDEX_OUT_OF_RANGE;
-  c->ringItems.insert(c->ringItems.begin() + index, RingItem{label ? label : "", value});
+  c->ringItems.insert(c->ringItems.begin() + index, RingItem{label ? label : "", value, false, false});
   if (c->index < 0)
     c->index = 0;
   else if (index <= c->index && count > 0)

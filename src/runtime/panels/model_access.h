@@ -71,6 +71,10 @@ struct PanelAttributes {
   std::string constantName;  // "MAINPANEL"
   std::string title;
   int top = 0, left = 0, width = 0, height = 0;  // client area; child: relative to parent
+  // The size the controls were laid out for (the resource's, or NewPanel's):
+  // a front end that lets the operator resize the window places the controls
+  // by it, whatever size the window has now.
+  int designWidth = 0, designHeight = 0;
   bool visible = false;
   bool dimmed = false;
   bool titlebarVisible = true;
@@ -95,6 +99,8 @@ bool CopyPanel(int panel, PanelSnapshot *out);  // false: no such panel
 struct RingItemSnapshot {
   std::string label;
   double value = 0;
+  bool dimmed = false;           // drawn dimmed, still choosable (a port that is away now)
+  bool separatorBefore = false;  // a line above it: it begins a group
 };
 
 struct ControlSnapshot {
@@ -229,8 +235,16 @@ int UserSetIndex(int panel, int control, int index);
 int UserKeyPress(int panel, int control, int keyCode);
 // A Ctrl+letter key reached the panel's window: a menu item of its bar or a
 // control of the panel with that shortcut is activated (a dimmed one is not).
+// A window of its own without a menu bar (a tool window such as an event
+// list) passes a key it has no use for to the application's main window: the
+// first loaded top-level panel with a menu bar, when it takes input.
 // Returns 1 when something took the key, 0 when nothing has that shortcut.
 int UserShortcut(int panel, int keyCode);
+// A key that reached a panel's window and that no control, shortcut or menu
+// took (F1): EVENT_KEYPRESS with the key code in eventData1 goes to the
+// panel's callback (control 0) and then to the main callback (the panel's
+// handle, control 0). Returns 1 when a callback swallowed it (non-zero).
+int UserPanelKey(int panel, int keyCode);
 // A menu item chosen: its menu callback (bar handle, item, data, panel).
 int UserChooseMenuItem(int menuBar, int menuItem);
 // The window's close button: commits the ATTR_CLOSE_CTRL control, or sends

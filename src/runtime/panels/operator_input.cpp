@@ -52,6 +52,18 @@ int CheckControlInputLocked(int panel, int control, Control **out) {
   return 0;
 }
 
+// The main window that a tool window (a top-level panel without a menu bar)
+// passes the keys it has no use for to: the first loaded top-level panel with
+// a menu bar, if it is another panel and takes input now. 0 otherwise.
+int ToolWindowOwnerLocked(const Panel &p) {
+  if (p.parent != 0 || p.menuBar != 0) return 0;
+  for (auto &[handle, other] : M().panels) {
+    if (other->parent != 0 || other->menuBar == 0 || handle == p.handle) continue;
+    return PanelTakesInputLocked(handle) ? handle : 0;
+  }
+  return 0;
+}
+
 // Runs a control's callback without the lock; the control may be gone after.
 int CallControl(int panel, int control, int event, int data1, int data2) {
   CtrlCallbackPtr fn = nullptr;
@@ -213,7 +225,7 @@ int UserChooseMenuItem(int menuBar, int menuItem) {
 
 int UserShortcut(int panel, int keyCode) {
   if (!OnUiThread()) return UIE_NO_FRONT_END;
-  int bar = 0, item = 0, control = 0;
+  int bar = 0, item = 0, control = 0, mainWindow = 0;
   {
     auto lock = LockModel();
     if (!FindPanelLocked(panel)) return UIE_INVALID_PANEL;
@@ -239,11 +251,38 @@ int UserShortcut(int panel, int keyCode) {
           break;
         }
       }
-      if (!control) return 0;
+      if (!control) {
+        mainWindow = ToolWindowOwnerLocked(*p);
+        if (!mainWindow) return 0;
+      }
     }
   }
+  if (mainWindow) return UserShortcut(mainWindow, keyCode);
   if (item) return UserChooseMenuItem(bar, item) == 0 ? 1 : 0;
   return UserCommit(panel, control) == 0 ? 1 : 0;
+}
+
+int UserPanelKey(int panel, int keyCode) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  CtrlCallbackPtr fn = nullptr;
+  MainCallbackPtr mainFn = nullptr;
+  void *mainData = nullptr;
+  {
+    auto lock = LockModel();
+    Panel *p = FindPanelLocked(panel);
+    if (!p) return UIE_INVALID_PANEL;
+    if (!PanelTakesInputLocked(panel)) return UIE_INPUT_REFUSED;
+    fn = p->callback;
+    mainFn = E().mainCallback;
+    mainData = E().mainData;
+  }
+  if (fn) {
+    CallbackScope scope;
+    if (fn(panel, 0, EVENT_KEYPRESS, nullptr, keyCode, 0) != 0) return 1;
+  }
+  if (!mainFn) return 0;
+  CallbackScope scope;
+  return mainFn(panel, 0, EVENT_KEYPRESS, mainData, keyCode, 0) != 0 ? 1 : 0;
 }
 
 int UserClosePanel(int panel) {

@@ -17,6 +17,8 @@ int InstallPanelLocked(PanelBlueprint &&bp, int parent) {
   panel->handle = handle;
   panel->parent = parent;
   panel->visible = false;
+  panel->designWidth = panel->width;
+  panel->designHeight = panel->height;
   if (bp.menuBar) {
     const int bar = m.nextMenuBar++;
     bp.menuBar->handle = bar;

@@ -47,6 +47,7 @@ enum {
   VAL_DOWN_ARROW_VKEY = 0x0700,
   VAL_ENTER_VKEY = 0x0D00,
   VAL_ESC_VKEY = 0x1B00,
+  VAL_F1_VKEY = 0x1000,  // help
 };
 
 // ---- Attributes -------------------------------------------------------------
@@ -102,6 +103,8 @@ enum {
   // menu bars (SetMenuBarAttribute)
   ATTR_MENU_NAME,  // text of a menu or item
   ATTR_CHECKED,    // int
+  // ring items (SetRingItemAttribute)
+  ATTR_RING_SEPARATOR,  // int 0/1: a separator line above the item
 };
 
 enum {
@@ -271,6 +274,9 @@ int GetLabelFromIndex(int panel, int control, int index, std::string *label);
 int GetValueFromIndex(int panel, int control, int index, double *value);  // rings
 int GetCtrlIndex(int panel, int control, int *index);                     // -1 when empty
 int SetCtrlIndex(int panel, int control, int index);
+// The look of one ring item: ATTR_DIMMED (drawn dimmed, still choosable) or
+// ATTR_RING_SEPARATOR (a line drawn above it, beginning a group), 0 or 1.
+int SetRingItemAttribute(int panel, int control, int index, int attribute, int value);
 
 // ---- Strip chart ---------------------------------------------------------------
 // values: numPoints values of dataType (VAL_FLOAT or VAL_DOUBLE) dealt out to
