@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/qt/popup_dialog.h"
+#include "support/offscreen_screen.h"
 
 namespace qttest {
 
@@ -22,7 +23,7 @@ inline QApplication &App() {
   static int argc = 1;
   static char name[] = "tr_tests_qt";
   static char *argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  testing_support::UseOffscreenScreen(1920, 1200);
   static QApplication *app = [] {
     auto *a = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -11,6 +11,7 @@
 #include "runtime/qt/qt_frontend.h"
 #include "support/config_home.h"
 #include "support/fresh_process.h"
+#include "support/offscreen_screen.h"
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -18,6 +19,7 @@ class ScreenTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "tr_tests_screens";
     static char *argv[] = {name, nullptr};
+    testing_support::UseOffscreenScreen(1920, 1200);
     static QApplication *app = new QApplication(argc, argv);
     (void)app;
     testing_support::ResetProgramState();

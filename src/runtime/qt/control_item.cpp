@@ -12,6 +12,8 @@
 #include "runtime/qt/control_kinds.h"
 #include "runtime/qt/gauge_widgets.h"
 #include "runtime/qt/list_box_widget.h"
+#include "runtime/qt/panel_canvas.h"
+#include "runtime/qt/panel_window.h"
 #include "runtime/qt/qt_text.h"
 #include "runtime/system/clock.h"
 
@@ -94,20 +96,24 @@ void ControlItem::placeLabel(const ui::ControlSnapshot &s) {
   label_->setText(text);
   label_->setVisible(s.visible && !text.isEmpty());
   if (text.isEmpty()) return;
+  // Dimmed, the caption greys with its control: only the enabled looks take
+  // the resource's colour.
   QPalette pal = label_->palette();
-  pal.setColor(QPalette::WindowText, toColor(s.labelColor));
+  pal.setColor(QPalette::Active, QPalette::WindowText, toColor(s.labelColor));
+  pal.setColor(QPalette::Inactive, QPalette::WindowText, toColor(s.labelColor));
   label_->setPalette(pal);
   label_->adjustSize();
+  const QRect r = placedRect(s);
   const int w = label_->width();
   if (labelLeft_) {
-    label_->move(std::max(0, s.left - w - 6), s.top + (std::max(1, s.height) - label_->height()) / 2);
+    label_->move(std::max(0, r.x() - w - 6), r.y() + (r.height() - label_->height()) / 2);
     label_->setEnabled(!s.dimmed);
     return;
   }
-  int left = s.left;
+  int left = r.x();
   // Centred over round controls and narrow displays, left-aligned otherwise.
-  if (adapter_.labelCentred) left = s.left + (s.width - w) / 2;
-  label_->move(left, s.top - label_->height() - 1);
+  if (adapter_.labelCentred) left = r.x() + (r.width() - w) / 2;
+  label_->move(left, r.y() - label_->height() - 1);
   label_->setEnabled(!s.dimmed);
 }
 
@@ -125,23 +131,49 @@ void ControlItem::apply(const ui::ControlSnapshot &s) {
   updating_ = false;
 }
 
+QRect ControlItem::placedRect(const ui::ControlSnapshot &s) const {
+  const QRect laidOut(s.left, s.top, std::max(1, s.width), std::max(1, s.height));
+  auto *canvas = widget_ ? qobject_cast<PanelCanvas *>(widget_->parentWidget()) : nullptr;
+  return canvas ? canvas->place(laidOut) : laidOut;
+}
+
+void ControlItem::reposition() {
+  if (!widget_) return;
+  place(last_);
+  placeLabel(last_);
+}
+
 void ControlItem::place(const ui::ControlSnapshot &s) {
   QWidget *w = widget_;
-  const int width = std::max(1, s.width), height = std::max(1, s.height);
+  const QRect r = placedRect(s);
   // A text message sizes itself to its text: it is never cut.
-  int shownWidth = width, shownHeight = height;
+  int shownWidth = r.width(), shownHeight = r.height();
   if (adapter_.growsToText) {
     const QSize hint = w->sizeHint();
-    shownWidth = std::max(width, hint.width());
-    shownHeight = std::max(height, hint.height());
+    shownWidth = std::max(shownWidth, hint.width());
+    shownHeight = std::max(shownHeight, hint.height());
   }
-  w->setGeometry(s.left, s.top, shownWidth, shownHeight);
+  w->setGeometry(r.x(), r.y(), shownWidth, shownHeight);
   w->setVisible(s.visible);
   w->setEnabled(!s.dimmed && !s.inputBlocked);
   if (s.ctrlMode == VAL_INDICATOR && !adapter_.operableAsIndicator) {
     w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     w->setFocusPolicy(Qt::NoFocus);
   }
+  showShortcutInToolTip(s);
+}
+
+// A control with a key of its own tells it where the operator looks for it:
+// "STOP (Ctrl+S)" when the pointer rests on the button.
+void ControlItem::showShortcutInToolTip(const ui::ControlSnapshot &s) {
+  const QKeySequence key = KeySequenceFor(s.shortcutKey);
+  QString tip;
+  if (!key.isEmpty()) {
+    QString name = toQ(s.label);
+    name.remove(QStringLiteral("__"));
+    tip = QStringLiteral("%1 (%2)").arg(name, key.toString(QKeySequence::NativeText));
+  }
+  if (widget_->toolTip() != tip) widget_->setToolTip(tip);
 }
 
 void ControlItem::loadFrames(const std::vector<std::string> &files) {

@@ -40,6 +40,9 @@ class ControlItem {
   // is no operator input and must not echo back to the model.
   bool updating() const { return updating_; }
   ListBoxWidget *listBox() const;
+  // Places widget and label again for the canvas's size now (the window was
+  // resized).
+  void reposition();
   // Picture rings: the frame on screen now (-1 none).
   int shownFrame() const { return shownFrame_; }
 
@@ -56,6 +59,9 @@ class ControlItem {
  private:
   void place(const ui::ControlSnapshot &s);
   void placeLabel(const ui::ControlSnapshot &s);
+  // The control's rectangle on its canvas as the canvas is sized now.
+  QRect placedRect(const ui::ControlSnapshot &s) const;
+  void showShortcutInToolTip(const ui::ControlSnapshot &s);
   void showAnimationFrame();
 
   int panel_ = 0, id_ = 0, kind_ = 0;

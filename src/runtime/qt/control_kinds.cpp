@@ -42,9 +42,12 @@ QString numberText(const ui::ControlSnapshot &s) {
   return QString::number(s.value, 'f', std::clamp(s.precision, 0, 15));
 }
 
+// The text colour is the enabled looks' only: a dimmed control keeps the
+// style's grey text, so that every part of it reads as dimmed.
 void setColors(QWidget *w, const QColor &text, const QColor &background) {
   QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, text);
+  pal.setColor(QPalette::Active, QPalette::WindowText, text);
+  pal.setColor(QPalette::Inactive, QPalette::WindowText, text);
   pal.setColor(QPalette::Window, background);
   w->setPalette(pal);
 }
@@ -190,23 +193,47 @@ void applyLed(QWidget *w, ControlItem &, const ui::ControlSnapshot &s, const ui:
   led->setOn(s.value != 0);
 }
 
+// The ring's items as the combo box shows them: a separator line is an item
+// of the box, so box rows and the model's indexes differ after one.
+int comboRowOf(const QComboBox *c, int index) {
+  for (int row = 0, seen = 0; row < c->count(); ++row) {
+    if (c->itemData(row, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator")) continue;
+    if (seen++ == index) return row;
+  }
+  return -1;
+}
+int modelIndexOf(const QComboBox *c, int row) {
+  int index = -1;
+  for (int r = 0; r <= row && r < c->count(); ++r)
+    if (c->itemData(r, Qt::AccessibleDescriptionRole).toString() != QLatin1String("separator")) ++index;
+  return index;
+}
+
 QWidget *createRing(QWidget *parent, ControlItem &item) {
   auto *w = new QComboBox(parent);
-  QObject::connect(w, &QComboBox::activated, w, [&item](int index) {
-    if (!item.updating()) ui::UserSetIndex(item.panel(), item.id(), index);
+  QObject::connect(w, &QComboBox::activated, w, [&item, w](int row) {
+    if (!item.updating()) ui::UserSetIndex(item.panel(), item.id(), modelIndexOf(w, row));
   });
   return w;
 }
-void applyRing(QWidget *w, ControlItem &, const ui::ControlSnapshot &s, const ui::ControlSnapshot &) {
+void applyRing(QWidget *w, ControlItem &, const ui::ControlSnapshot &s, const ui::ControlSnapshot &last) {
   auto *c = static_cast<QComboBox *>(w);
-  bool same = c->count() == static_cast<int>(s.ringItems.size());
-  for (int i = 0; same && i < c->count(); ++i)
-    same = c->itemText(i) == toQ(s.ringItems[static_cast<size_t>(i)].label);
+  bool same = last.ringItems.size() == s.ringItems.size() && c->count() > 0;
+  for (size_t i = 0; same && i < s.ringItems.size(); ++i) {
+    const auto &a = last.ringItems[i], &b = s.ringItems[i];
+    same = a.label == b.label && a.dimmed == b.dimmed && a.separatorBefore == b.separatorBefore;
+  }
   if (!same) {
     c->clear();
-    for (const auto &item : s.ringItems) c->addItem(toQ(item.label));
+    for (const auto &item : s.ringItems) {
+      if (item.separatorBefore && c->count() > 0) c->insertSeparator(c->count());
+      c->addItem(toQ(item.label));
+      // Dimmed but still choosable: a port whose adapter is away now.
+      if (item.dimmed) c->setItemData(c->count() - 1, c->palette().color(QPalette::Disabled, QPalette::Text),
+                                      Qt::ForegroundRole);
+    }
   }
-  c->setCurrentIndex(s.index);
+  c->setCurrentIndex(comboRowOf(c, s.index));
 }
 
 QWidget *createCheckBox(QWidget *parent, ControlItem &item) {

@@ -101,6 +101,27 @@ void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const Q
     p.drawText(f.box, Qt::AlignCenter, f.text);
 }
 
+void PaintFocusRing(QPainter &p, const QRectF &r, bool round, const QPalette &palette) {
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF, 0xC0), 4));
+  round ? p.drawEllipse(r) : p.drawRect(r);
+  p.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 2));
+  round ? p.drawEllipse(r) : p.drawRect(r);
+  p.restore();
+}
+
+ColorRamp DimmedRamp(const ColorRamp &ramp) {
+  auto fade = [](const QColor &c) {
+    const int grey = qGray(c.rgb());
+    return QColor((c.red() + 3 * grey) / 4, (c.green() + 3 * grey) / 4, (c.blue() + 3 * grey) / 4).lighter(130);
+  };
+  ColorRamp out = ramp;
+  for (auto &entry : out.entries) entry.second = fade(entry.second);
+  out.hiColor = fade(ramp.hiColor);
+  return out;
+}
+
 // ---- Knob ----------------------------------------------------------------------
 
 KnobWidget::KnobWidget(QWidget *parent) : QDial(parent) {
@@ -174,26 +195,28 @@ void KnobWidget::paintEvent(QPaintEvent *) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF dial = dialRect();
   const double side = dial.width();
-  PaintScale(p, dial, scale_, isEnabled() ? text_ : Qt::gray, side > 60, FigurePlace::Outside);
+  // Dimmed, every part is: figures, colour band, body and pointer.
+  const bool on = isEnabled();
+  ScaleSpec shown = scale_;
+  if (!on) shown.ramp = DimmedRamp(scale_.ramp);
+  PaintScale(p, dial, shown, on ? text_ : palette().color(QPalette::Disabled, QPalette::WindowText), side > 60,
+             FigurePlace::Outside);
 
   // The knob body inside the band, with a pointer at the value.
   const double inset = side * 0.2;
   const QRectF body = dial.adjusted(inset, inset, -inset, -inset);
   QRadialGradient g(body.center() - QPointF(body.width() / 6, body.height() / 6), body.width());
   g.setColorAt(0, QColor(0xF4, 0xF4, 0xF4));
-  g.setColorAt(1, QColor(0x90, 0x90, 0x90));
-  p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+  g.setColorAt(1, on ? QColor(0x90, 0x90, 0x90) : QColor(0xC8, 0xC8, 0xC8));
+  p.setPen(QPen(on ? QColor(0x50, 0x50, 0x50) : QColor(0xA0, 0xA0, 0xA0), 1));
   p.setBrush(g);
   p.drawEllipse(body);
   const double a = scale_.angleFor(valueF());
-  p.setPen(QPen(isEnabled() ? QColor(0x20, 0x20, 0x20) : Qt::gray, std::max(2.0, side / 40), Qt::SolidLine,
-                Qt::RoundCap));
+  p.setPen(QPen(on ? QColor(0x20, 0x20, 0x20) : QColor(0xA8, 0xA8, 0xA8), std::max(2.0, side / 40),
+                Qt::SolidLine, Qt::RoundCap));
   p.drawLine(polar(body.center(), body.width() * 0.12, a), polar(body.center(), body.width() * 0.45, a));
-  if (hasFocus()) {
-    p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(body.adjusted(-2, -2, 2, 2));
-  }
+  // Around the colour band, where it cannot be missed.
+  if (hasFocus()) PaintFocusRing(p, dial.adjusted(-2, -2, 2, 2), true, palette());
 }
 
 // ---- Meter ---------------------------------------------------------------------
@@ -226,21 +249,27 @@ void MeterWidget::paintEvent(QPaintEvent *) {
   p.setBrush(QColor(0xF8, 0xF8, 0xF0));
   p.drawEllipse(dial);
   const QRectF inner = dial.adjusted(4, 4, -4, -4);
-  PaintScale(p, inner, scale_, text_, side > 80, FigurePlace::Inside);
+  const bool on = isEnabled();
+  ScaleSpec shown = scale_;
+  if (!on) shown.ramp = DimmedRamp(scale_.ramp);
+  const QColor text = on ? text_ : palette().color(QPalette::Disabled, QPalette::WindowText);
+  PaintScale(p, inner, shown, text, side > 80, FigurePlace::Inside);
 
   // Needle and hub.
   const double a = scale_.angleFor(value_);
   const QPointF c = inner.center();
-  p.setPen(QPen(QColor(0xB0, 0x10, 0x10), std::max(1.5, side / 60), Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(on ? QColor(0xB0, 0x10, 0x10) : QColor(0xC0, 0xA0, 0xA0), std::max(1.5, side / 60),
+                Qt::SolidLine, Qt::RoundCap));
   p.drawLine(c, polar(c, inner.width() / 2 * 0.78, a));
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x30, 0x30, 0x30));
   p.drawEllipse(c, side / 18, side / 18);
   // The value as text under the hub.
-  p.setPen(text_);
+  p.setPen(text);
   const QString s = QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6));
   // In the open gap at the bottom of the scale, clear of needle and labels.
   p.drawText(QRectF(inner.left(), c.y() + side * 0.24, inner.width(), side * 0.16), Qt::AlignCenter, s);
+  if (hasFocus()) PaintFocusRing(p, dial.adjusted(-1, -1, 1, 1), true, palette());
 }
 
 // ---- LED -----------------------------------------------------------------------

@@ -51,6 +51,15 @@ std::vector<ScaleFigure> ScaleFigures(const QRectF &dial, const ScaleSpec &scale
 void PaintScale(QPainter &p, const QRectF &dial, const ScaleSpec &scale, const QColor &text, bool labels,
                 FigurePlace place);
 
+// The focus ring of a painted control: a solid two-pixel line in the
+// desktop's highlight colour with a light halo, visible on light and dark
+// faces alike. round: an ellipse in `r`, else a rectangle.
+void PaintFocusRing(QPainter &p, const QRectF &r, bool round, const QPalette &palette);
+
+// A dimmed control's colour ramp: every colour faded towards grey, so that
+// the whole scale reads as out of use.
+ColorRamp DimmedRamp(const ColorRamp &ramp);
+
 class KnobWidget : public QDial {
   Q_OBJECT
  public:

@@ -8,6 +8,9 @@
 
 namespace qtfe {
 
+const QColor kSelectionBar(0x10, 0x18, 0x28);
+const QColor kSelectionFrame(0x60, 0x90, 0xE0);
+
 ColoredLabel SplitColorCode(const QString &label) {
   ColoredLabel out;
   const qsizetype esc = label.indexOf(QChar(0x1B));
@@ -71,10 +74,16 @@ void ColorCodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
   const ColoredLabel parts = SplitColorCode(index.data(Qt::DisplayRole).toString());
   painter->save();
   const bool selected = option.state & QStyle::State_Selected;
-  if (selected) painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
+  // The selected entry keeps its own colour (a red error stays red): the bar
+  // is dark enough for every entry colour to read on it, and a frame in the
+  // highlight colour shows which entry it is.
+  if (selected) {
+    painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
+    painter->setPen(QPen(kSelectionFrame, 1));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+  }
   const QRect r = option.rect.adjusted(3, 0, -3, 0);
-  const QColor base =
-      selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text);
+  const QColor base = option.palette.color(QPalette::Text);
   painter->setFont(option.font);
   painter->setPen(base);
   painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.before);
@@ -117,7 +126,7 @@ void ListBoxWidget::setColors(const QColor &text, const QColor &background) {
   pal.setColor(QPalette::Base, background);
   pal.setColor(QPalette::Window, background);
   pal.setColor(QPalette::Text, text);
-  pal.setColor(QPalette::Highlight, QColor(0x30, 0x50, 0x90));
+  pal.setColor(QPalette::Highlight, kSelectionBar);
   pal.setColor(QPalette::HighlightedText, text);
   setPalette(pal);
 }
@@ -145,7 +154,10 @@ void ListBoxWidget::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Enter: code = VAL_ENTER_VKEY; break;
     case Qt::Key_Escape: code = VAL_ESC_VKEY; break;
     default:
-      if (!event->text().isEmpty() && event->text().at(0).isPrint()) code = event->text().at(0).unicode();
+      // Ctrl and Alt keys are the window's (shortcuts, menus), not the list's.
+      if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !event->text().isEmpty() &&
+          event->text().at(0).isPrint())
+        code = event->text().at(0).unicode();
   }
   if (code != 0 && onKey) {
     const bool swallowed = onKey(code);

@@ -14,6 +14,11 @@
 
 namespace qtfe {
 
+// The selected row: a bar dark enough that every entry colour (red, yellow,
+// green, white on the event list) reads on it, framed in a light blue.
+extern const QColor kSelectionBar;
+extern const QColor kSelectionFrame;
+
 // Splits a label at its colour code: before, colour (invalid if none), after.
 struct ColoredLabel {
   QString before;

@@ -9,11 +9,15 @@
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "runtime/qt/control_item.h"
+#include "runtime/qt/panel_canvas.h"
 #include "runtime/qt/qt_text.h"
 
 namespace qtfe {
@@ -29,6 +33,7 @@ QKeySequence KeySequenceFor(int keyCode) {
     case VAL_ESC_VKEY: qtKey = Qt::Key_Escape; break;
     case VAL_UP_ARROW_VKEY: qtKey = Qt::Key_Up; break;
     case VAL_DOWN_ARROW_VKEY: qtKey = Qt::Key_Down; break;
+    case VAL_F1_VKEY: qtKey = Qt::Key_F1; break;
     default:
       if (key >= 'a' && key <= 'z')
         qtKey = Qt::Key_A + (key - 'a');
@@ -85,11 +90,22 @@ PanelWindow::PanelWindow(int handle, QWidget *parentCanvas)
     menuBar_->setNativeMenuBar(false);
     menuBar_->hide();
     layout->setMenuBar(menuBar_);
-    canvas_ = new QWidget(this);
-    canvas_->setAutoFillBackground(true);
-    layout->addWidget(canvas_, 1);
+    // A window smaller than its panel allows (a small screen, a large scale
+    // factor) scrolls rather than losing controls off its edge.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    panelCanvas_ = new PanelCanvas;
+    panelCanvas_->setAutoFillBackground(true);
+    panelCanvas_->onResized = [this] { relayout(); };
+    canvas_ = panelCanvas_;
+    scroll_->setWidget(canvas_);
+    layout->addWidget(scroll_, 1);
+    addWindowKeys();
   }
 }
+
+QWidget *PanelWindow::viewport() const { return scroll_ ? scroll_->viewport() : canvas_; }
 
 PanelWindow::~PanelWindow() { controls_.clear(); }
 
@@ -156,7 +172,10 @@ void PanelWindow::applyChild(const ui::PanelSnapshot &s) {
   QWidget *parentCanvas = parentWidget();
   if (top == VAL_AUTO_CENTER) top = (parentCanvas->height() - height) / 2;
   if (left == VAL_AUTO_CENTER) left = (parentCanvas->width() - width) / 2;
-  setGeometry(left, top, width, height);
+  QRect r(left, top, width, height);
+  // A banner as wide as its window stretches with it, as a control would.
+  if (auto *canvas = qobject_cast<PanelCanvas *>(parentCanvas)) r = canvas->place(r);
+  setGeometry(r);
   setEnabled(!s.dimmed);
   setVisible(s.visible);
   if (s.visible) raise();
@@ -165,7 +184,15 @@ void PanelWindow::applyChild(const ui::PanelSnapshot &s) {
 void PanelWindow::applyWindow(const ui::PanelSnapshot &s, bool first) {
   const int width = std::max(1, s.width), height = std::max(1, s.height);
   applyMenuBar(s.menuBar);
-  canvas_->setFixedSize(width, height);
+  updateLayoutRule(s);
+  if (s.sizable) {
+    // The canvas fills the window; below the panel's smallest layout the
+    // window scrolls.
+    canvas_->setMinimumSize(panelCanvas_->layoutRule().minimumSize());
+    canvas_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    canvas_->setFixedSize(width, height);
+  }
   setWindowFlag(Qt::FramelessWindowHint, !s.titlebarVisible);
   const Qt::WindowModality modality = s.modal ? Qt::ApplicationModal : Qt::NonModal;
   if (windowModality() != modality) {
@@ -174,31 +201,99 @@ void PanelWindow::applyWindow(const ui::PanelSnapshot &s, bool first) {
     setWindowModality(modality);
   }
   canvas_->setEnabled(!s.dimmed);
-  if (first || s.top != last_.top || s.left != last_.left) {
-    QPoint at(s.left, s.top);
-    const QRect screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->availableGeometry()
-                             : QRect(0, 0, 1280, 1024);
-    if (s.left == VAL_AUTO_CENTER) at.setX(screen.x() + (screen.width() - width) / 2);
-    if (s.top == VAL_AUTO_CENTER) at.setY(screen.y() + (screen.height() - height) / 2);
-    move(at);
-  }
-  layout()->activate();
-  const QSize size = sizeHint();
-  if (s.sizable) {
-    setMinimumSize(size);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  } else {
-    setFixedSize(size);
-  }
-  resize(size);
+  const bool moved = first || s.top != last_.top || s.left != last_.left;
+  fitToScreen(QSize(width, height), s, moved);
   if (s.visible && !isVisible()) {
     show();
     raise();
     activateWindow();
+    // Only now are the desktop's frame and title bar known: keep the whole
+    // window on its screen with them.
+    QPointer<PanelWindow> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self && self->isVisible()) self->fitToScreen(self->clientSize(), self->last_, true);
+    });
   } else if (!s.visible && isVisible()) {
     hide();
   }
+}
+
+void PanelWindow::fitToScreen(QSize client, const ui::PanelSnapshot &s, bool move) {
+  QPoint at(s.left, s.top);
+  if (!move) at = pos();
+  QScreen *screen = QGuiApplication::screenAt(at + QPoint(1, 1));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  // The desktop's frame (title bar, borders) around the window, once it has one.
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  layout()->activate();
+  const int menuHeight = menuBar_ && !menuBar_->isHidden() ? menuBar_->sizeHint().height() : 0;
+  const int m = frameWidth();
+  QSize want(client.width() + 2 * m, client.height() + 2 * m + menuHeight);
+  const QSize room(std::max(160, avail.width() - frame.left() - frame.right()),
+                   std::max(120, avail.height() - frame.top() - frame.bottom()));
+  want = want.boundedTo(room);
+  if (s.sizable) {
+    setMinimumSize(QSize(160, 120).boundedTo(want));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    setFixedSize(want);
+  }
+  resize(want);
+  if (!move) return;
+  if (s.left == VAL_AUTO_CENTER) at.setX(avail.x() + (avail.width() - want.width()) / 2);
+  if (s.top == VAL_AUTO_CENTER) at.setY(avail.y() + (avail.height() - want.height()) / 2);
+  // Never (partly) off the screen: a position kept from a larger screen, or
+  // from a monitor since unplugged, is pulled back onto this one. The
+  // position is the frame's, as pos() reports it.
+  const int outerWidth = want.width() + frame.left() + frame.right();
+  const int outerHeight = want.height() + frame.top() + frame.bottom();
+  at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - outerWidth)));
+  at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - outerHeight)));
+  QWidget::move(at);
+}
+
+void PanelWindow::updateLayoutRule(const ui::PanelSnapshot &s) {
+  if (!panelCanvas_) return;
+  // The grower: the strip chart, else the largest list box.
+  QRect grower;
+  long long growerArea = 0;
+  for (const auto &[id, item] : controls_) {
+    const ui::ControlSnapshot &c = item->snapshot();
+    const QRect r(c.left, c.top, std::max(1, c.width), std::max(1, c.height));
+    if (c.kind == CTRL_STRIP_CHART) {
+      grower = r;
+      break;
+    }
+    const long long area = static_cast<long long>(r.width()) * r.height();
+    if (c.kind == CTRL_LIST_BOX && area > growerArea) {
+      grower = r;
+      growerArea = area;
+    }
+  }
+  const QSize design(std::max(1, s.designWidth), std::max(1, s.designHeight));
+  panelCanvas_->setLayoutRule(PanelLayout(design, s.sizable ? grower : QRect()));
+}
+
+void PanelWindow::relayout() {
+  for (const auto &[id, item] : controls_) item->reposition();
+  for (QObject *o : canvas_->children())
+    if (auto *child = dynamic_cast<PanelWindow *>(o); child && child->applied_) child->applyChild(child->last_);
+}
+
+QSize PanelWindow::clientSize() const {
+  // A window that scrolls shows only part of a panel that cannot be resized:
+  // that panel keeps its size. A sizable one's client area is what the
+  // window gives it below the menu bar, scroll bars included (so that the
+  // size reported and the window made for it agree).
+  if (scroll_ && last_.sizable) return scroll_->size();
+  return canvas_->size();
+}
+
+void PanelWindow::reportGeometry() {
+  const QSize client = clientSize();
+  if (client.isEmpty()) return;
+  ui::UserSetPanelGeometry(handle_, pos().y(), pos().x(), client.height(), client.width());
 }
 
 void PanelWindow::applyControl(int id) {
@@ -317,7 +412,57 @@ void PanelWindow::moveEvent(QMoveEvent *event) {
   // program reads the position it sees.
   if (!child_ && event->spontaneous() && applied_ && isVisible() &&
       (pos().x() != last_.left || pos().y() != last_.top))
-    ui::UserSetPanelGeometry(handle_, pos().y(), pos().x(), canvas_->height(), canvas_->width());
+    reportGeometry();
+}
+
+void PanelWindow::resizeEvent(QResizeEvent *event) {
+  QFrame::resizeEvent(event);
+  // The operator (or the screen's size) resized the window: the program
+  // reads, and keeps, the size it sees.
+  if (child_ || !applied_ || !isVisible() || !last_.sizable) return;
+  const QSize client = clientSize();
+  if (client != QSize(last_.width, last_.height)) reportGeometry();
+}
+
+void PanelWindow::addWindowKeys() {
+  // F1: help on this window, wherever the focus is in it.
+  auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setContext(Qt::WindowShortcut);
+  connect(help, &QShortcut::activated, this, [this] { ui::UserPanelKey(handle_, VAL_F1_VKEY); });
+  // F10: into the menu bar, its first menu open, as on other desktops.
+  auto *menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  menus->setContext(Qt::WindowShortcut);
+  connect(menus, &QShortcut::activated, this, [this] {
+    if (!menuBar_ || menuBar_->isHidden() || !menuBar_->isEnabled()) return;
+    for (QAction *a : menuBar_->actions())
+      if (a->isEnabled() && a->isVisible()) {
+        menuBar_->setFocus(Qt::ShortcutFocusReason);
+        menuBar_->setActiveAction(a);
+        return;
+      }
+  });
+  // Escape: a dialog is cancelled as by its close button (its Cancel).
+  auto *cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancel->setContext(Qt::WindowShortcut);
+  connect(cancel, &QShortcut::activated, this, [this] {
+    if (last_.modal) ui::UserClosePanel(handle_);
+  });
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent *event) {
+  // Ctrl+letter that nothing in this window took: a window without menus
+  // (the event history) hands it to the main window, so that GO/STOP and the
+  // menus' keys work from there too.
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (!child_ && mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z &&
+      (!menuBar_ || menuBar_->isHidden())) {
+    if (ui::UserShortcut(handle_, VAL_MENUKEY_MODIFIER + ('A' + (key - Qt::Key_A))) == 1) {
+      event->accept();
+      return;
+    }
+  }
+  QFrame::keyPressEvent(event);
 }
 
 bool PanelWindow::event(QEvent *e) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/qt/gauge_widgets.h"
+
 namespace qtfe {
 
 namespace {
@@ -163,6 +165,7 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
   p.setPen(QPen(text_.isValid() ? grid_.lighter(180) : Qt::gray, 1));
   p.drawRect(area);
   if (paused_) drawPausedMark(p, area);
+  if (hasFocus()) PaintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), false, palette());
 }
 
 void StripChartWidget::drawPausedMark(QPainter &p, const QRectF &area) {
