@@ -96,10 +96,10 @@
 #define MAINMENU_FILE_SAVE_CHART      12  // Ctrl+I, callback MenuSaveChartImage
 #define MAINMENU_SETTINGS             20
 #define MAINMENU_SETTINGS_SETTINGS    21  // callback MenuMsp430
-#define MAINMENU_SETTINGS_OP430       22  // callback MenuOp430
 #define MAINMENU_VIEW                 30
 #define MAINMENU_VIEW_HISTORY         31  // callback MenuViewHistory
 #define MAINMENU_DEBUG                40
 #define MAINMENU_HELP                 50
 #define MAINMENU_HELP_TOPICS          51  // callback DisplayHelpTopics
 #define MAINMENU_HELP_ABOUT           52  // callback MenuAbout
+#define MAINMENU_HELP_KEYBOARD        53  // callback MenuKeyboardHelp

@@ -31,7 +31,7 @@ int LoadMainPanel() {
   for (const char *name : {"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChangeKnob",
                            "ChangeSvEntry", "UpArrowFineTune", "DnArrowFineTune", "Presets"})
     RegisterCtrlCallback(name, IgnoreCtrlEvent);
-  for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory",
+  for (const char *name : {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory",
                            "DisplayHelpTopics", "MenuAbout"})
     RegisterMenuCallback(name, IgnoreMenuItem);
   const int panel = LoadPanel(0, "launchexe.uir", MAINPANEL);

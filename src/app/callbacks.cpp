@@ -28,10 +28,10 @@ void RegisterProgramCallbacks() {
   RegisterMenuCallback("MenuSaveChartImage", MenuSaveChartImage);
   RegisterMenuCallback("MenuQuit", MenuQuit);
   RegisterMenuCallback("MenuMsp430", MenuMsp430);
-  RegisterMenuCallback("MenuOp430", MenuOp430);
   RegisterMenuCallback("MenuViewHistory", MenuViewHistory);
   RegisterMenuCallback("MenuEnableDebug", MenuEnableDebug);
   RegisterMenuCallback("DisplayHelpTopics", DisplayHelpTopics);
+  RegisterMenuCallback("MenuKeyboardHelp", MenuKeyboardHelp);
   RegisterMenuCallback("MenuAbout", MenuAbout);
 
   // Settings dialog

@@ -9,6 +9,7 @@
 #include "state/program_identity.h"
 #include "app/program_options.h"
 #include "app/settings_store.h"
+#include "commands/about_help.h"
 #include "controller/serial_line.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
@@ -234,6 +235,11 @@ int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *cal
     ShutdownApplication();
     return 0;
   }
+  // F1 that no window used: the help page of the window it was pressed in.
+  if (event == EVENT_KEYPRESS && eventData1 == VAL_F1_VKEY) {
+    ShowHelpForPanel(panelOrMenuBar);
+    return 1;
+  }
   if (event != EVENT_IDLE) return 0;
   AppContext &c = appContext;
   c.marqueeLeft -= 1;
@@ -259,7 +265,17 @@ int QuitCB(int panel, int control, int event, void *callbackData, int eventData1
   return 0;
 }
 
-void MenuQuit(int menuBar, int menuItem, void *callbackData, int panel) { ShutdownApplication(); }
+// File > Quit (Ctrl+Q) stays usable while monitoring runs, when the Quit
+// button is dimmed: a key pressed by mistake must not end a run, so it asks
+// first, with No the answer Enter and Escape give.
+void MenuQuit(int menuBar, int menuItem, void *callbackData, int panel) {
+  if (appContext.monitorState == MONITOR_RUNNING &&
+      GenericMessagePopup("Quit", "Monitoring is running. Stop monitoring and quit?", "Yes", "No", nullptr, nullptr,
+                          0, 0, VAL_GENERIC_POPUP_NO_CTRL, VAL_GENERIC_POPUP_BTN2,
+                          VAL_GENERIC_POPUP_BTN2) != VAL_GENERIC_POPUP_BTN1)
+    return;
+  ShutdownApplication();
+}
 
 void ShutdownApplication() {
   // Each step runs once, in this order. Quit can arrive twice (the button,

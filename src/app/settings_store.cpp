@@ -1,10 +1,12 @@
 #include "app/settings_store.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "state/app_context.h"
 #include "history/histbuf.h"
+#include "runtime/panels/userint.h"
 #include "runtime/toolbox/registry.h"
 #include "popups/popups.h"
 
@@ -19,6 +21,9 @@
 // five counted above, and a store without it is complete.
 #define RECORDING_KEY SETTINGS_KEY "\\Recording"
 #define RECORDING_FOLDER_VALUE "Folder"
+// Where the main window was and how large, in a sub-key of its own for the
+// same reason ([Window] in settings.conf).
+#define WINDOW_KEY SETTINGS_KEY "\\Window"
 
 namespace {
 
@@ -31,6 +36,46 @@ void ReadValue(const char *name, Field *field) {
   *field = static_cast<Field>(value);
 }
 
+// The main window's place: left, top, width and height of its client area
+// as the panel model keeps them, as decimal texts (a position may be
+// negative: a screen left of or above the primary one).
+const char *const kWindowValues[] = {"Left", "Top", "Width", "Height"};
+const int kWindowAttributes[] = {ATTR_LEFT, ATTR_TOP, ATTR_WIDTH, ATTR_HEIGHT};
+
+// A window smaller than this was never the operator's choice: the stored
+// size is ignored (the panel keeps the resource's).
+constexpr int kSmallestKeptSize = 100;
+
+void RestoreWindowPlace(int panel) {
+  int v[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    std::string text;
+    if (RegReadString(SETTINGS_ROOT, WINDOW_KEY, kWindowValues[i], &text) < 0) return;
+    const char *end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, v[i]);
+    if (error != std::errc() || at != end) return;
+  }
+  // The front end keeps the window on a screen that is there now, and no
+  // larger than it.
+  SetPanelPos(panel, v[1], v[0]);
+  if (v[2] >= kSmallestKeptSize && v[3] >= kSmallestKeptSize) {
+    SetPanelAttribute(panel, ATTR_WIDTH, v[2]);
+    SetPanelAttribute(panel, ATTR_HEIGHT, v[3]);
+  }
+}
+
+int SaveWindowPlace(int panel) {
+  int firstError = 0;
+  for (int i = 0; i < 4; ++i) {
+    int value = 0;
+    if (GetPanelAttribute(panel, kWindowAttributes[i], &value) < 0) return 0;
+    const int result =
+        RegWriteString(SETTINGS_ROOT, WINDOW_KEY, kWindowValues[i], std::to_string(value).c_str());
+    if (result < 0 && firstError == 0) firstError = result;
+  }
+  return firstError;
+}
+
 }  // namespace
 
 void LoadRegistrySettings() {
@@ -39,6 +84,7 @@ void LoadRegistrySettings() {
   std::string folder;
   if (RegReadString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, &folder) == 0)
     s.recordingFolder = folder;
+  if (appContext.mainPanel > 0) RestoreWindowPlace(appContext.mainPanel);
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
   if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {
@@ -80,6 +126,13 @@ void SaveRegistrySettings() {
   if (!s.recordingFolder.empty()) {
     const int result =
         RegWriteString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, s.recordingFolder.c_str());
+    if (result < 0 && firstError == 0) firstError = result;
+  }
+  // The window's place only once it was shown (an exit during the intro
+  // keeps the last one).
+  int shown = 0;
+  if (appContext.mainPanel > 0 && GetPanelAttribute(appContext.mainPanel, ATTR_VISIBLE, &shown) == 0 && shown) {
+    const int result = SaveWindowPlace(appContext.mainPanel);
     if (result < 0 && firstError == 0) firstError = result;
   }
   if (firstError == 0) return;

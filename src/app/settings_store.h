@@ -6,8 +6,10 @@
 
 // Reads the five values over the defaults once at start-up; a store that is
 // missing or does not hold exactly five values gives one WARNING and the
-// defaults.
+// defaults. The main window's place and size ([Window], counted apart from
+// the five) go to the main panel when it is loaded.
 void LoadRegistrySettings();
-// Writes the five values at exit; a refused write gives one ERROR, logged
-// before the history file is written.
+// Writes the five values at exit, and the main window's place and size once
+// it was shown; a refused write gives one ERROR, logged before the history
+// file is written.
 void SaveRegistrySettings();

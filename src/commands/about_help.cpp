@@ -15,6 +15,7 @@
 #include "runtime/panels/userint.h"
 #include "commands/debug_password.h"
 #include "popups/popups.h"
+#include "settings/settings_dialog.h"
 
 namespace {
 
@@ -82,6 +83,27 @@ int OkAbout(int panel, int, int event, void *, int, int) {
 
 void DisplayHelpTopics(int, int, void *, int) { SystemHelp(HELP_FILE, HELP_CONTENTS, 0); }
 
+void MenuKeyboardHelp(int, int, void *, int) { SystemHelp(HELP_FILE, HELP_CONTEXT, KEYBOARD_HELP_CONTEXT); }
+
+void ShowHelpForPanel(int panel) {
+  static const struct {
+    const char *panel;
+    unsigned long context;
+  } kTopics[] = {
+      {"MAINPANEL", MAIN_WINDOW_HELP_CONTEXT}, {"HISTPANEL", HISTORY_HELP_CONTEXT},
+      {"MSPPANEL", SETTINGS_HELP_CONTEXT},     {"ABOUTPANEL", ABOUT_HELP_CONTEXT},
+      {"PASSPANEL", DEBUG_HELP_CONTEXT},
+  };
+  std::string name;
+  if (GetPanelAttribute(panel, ATTR_CONSTANT_NAME, &name) == 0)
+    for (const auto &topic : kTopics)
+      if (name == topic.panel) {
+        SystemHelp(HELP_FILE, HELP_CONTEXT, topic.context);
+        return;
+      }
+  SystemHelp(HELP_FILE, HELP_CONTENTS, 0);
+}
+
 void MenuEnableDebug(int, int, void *, int) {
   const int panel = LoadPanel(0, kResourceFile, PASSPANEL);
   if (panel < 0) return;
@@ -116,7 +138,6 @@ int Op430Cancel(int panel, int, int event, void *, int, int) {
   return 0;
 }
 
-void MenuOp430(int, int, void *, int) {}
 
 int BrowseCB(int, int, int, void *, int, int) { return 0; }
 int ClrBrowseCB(int, int, int, void *, int, int) { return 0; }

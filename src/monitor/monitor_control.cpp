@@ -77,8 +77,10 @@ bool stoppingForExit = false;
 double runStartTime = 0;
 
 // The controls that the operator may not use while the parameters are not
-// known or while monitoring runs: the set-value controls and buttons 43 to 45.
+// known or while monitoring runs: the set-value controls and buttons 43 to 45,
+// and the knob's unit letters, which are drawn on the knob and dim with it.
 const int kSetValueControls[] = {
+    MAINPANEL_KNOB_LABEL_1, MAINPANEL_KNOB_LABEL_2, MAINPANEL_KNOB_LABEL_3,
     MAINPANEL_SV_KNOB,   MAINPANEL_UNIT_C_1,  MAINPANEL_UNIT_F_1,  MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP,
     MAINPANEL_FINE_DOWN, MAINPANEL_PRESET_1,  MAINPANEL_PRESET_2,  MAINPANEL_PRESET_3, MAINPANEL_PRESET_4,
     MAINPANEL_PRESET_5,  MAINPANEL_PRESET_6,  MAINPANEL_PRESET_7,  MAINPANEL_PRESET_8, MAINPANEL_PRESET_9,

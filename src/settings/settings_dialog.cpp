@@ -27,8 +27,9 @@ const char kResourceFile[] = "launchexe.uir";
 // The port ring offers the ports its resource names, every port of the port
 // table (serial adapters by name) and of this run (--port), and the port in
 // use, each labelled with what its device is ("COM5  FT232R USB UART
-// (ttyUSB0)"). A port whose device is absent stays choosable; the port in
-// use is always there, so OK with nothing changed keeps it.
+// (ttyUSB0)"). The ports there now lead; the absent ones follow, dimmed,
+// after a separator: they stay choosable (an adapter plugged in later), and
+// the port in use is always there, so OK with nothing changed keeps it.
 void ShowComPorts(int panel, unsigned char port) {
   RefreshComPorts();
   std::vector<int> offer{port};
@@ -39,8 +40,18 @@ void ShowComPorts(int panel, unsigned char port) {
     if (GetValueFromIndex(panel, MSPPANEL_COMPORT, i, &value) == 0) offer.push_back(static_cast<int>(value));
   }
   ClearListCtrl(panel, MSPPANEL_COMPORT);
-  for (const ComPortChoice &choice : ListComPorts(offer))
+  int index = 0;
+  bool absentSeen = false;
+  for (const ComPortChoice &choice : ListComPorts(offer)) {
     InsertRingItem(panel, MSPPANEL_COMPORT, -1, choice.label.c_str(), choice.port);
+    if (!choice.present) {
+      SetRingItemAttribute(panel, MSPPANEL_COMPORT, index, ATTR_DIMMED, 1);
+      // A line between the groups (none when every port is absent).
+      if (!absentSeen && index > 0) SetRingItemAttribute(panel, MSPPANEL_COMPORT, index, ATTR_RING_SEPARATOR, 1);
+      absentSeen = true;
+    }
+    ++index;
+  }
   SetCtrlVal(panel, MSPPANEL_COMPORT, static_cast<int>(port));
 }
 

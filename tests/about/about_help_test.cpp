@@ -221,8 +221,11 @@ TEST_F(DebugUnlockTest, CancelClosesThePopupAndUnlocksNothing) {
 // ---- The options panel that is never opened ------------------------------------------
 
 TEST_F(AboutTest, OptionsPanelCallbacksDoNothingButCancelCloses) {
-  ASSERT_EQ(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_SETTINGS_OP430), 0);
-  EXPECT_EQ(FindPanel("OP430PANEL"), 0);
+  // No menu leads to it.
+  ui::PanelSnapshot main;
+  ASSERT_TRUE(ui::CopyPanel(appContext.mainPanel, &main));
+  for (const auto &menu : main.menuBar.menus)
+    for (const auto &item : menu.items) EXPECT_EQ(item.constantName.find("OP430"), std::string::npos);
 
   // Loaded by hand (the program never does), every control is inert but Cancel.
   const int panel = LoadPanel(0, "launchexe.uir", OP430PANEL);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/headless/headless.h"
+#include "runtime/panels/model_access.h"
 #include "runtime/panels/userint.h"
 #include "support/config_home.h"
 #include "support/program_probe.h"
@@ -40,6 +42,8 @@ struct RunOptions {
   bool unprivileged = false;  // without administrator rights (as "nobody" when root)
   bool settingsOk = false;    // open the Settings dialog and press OK, changing nothing
   bool crashInSave = false;   // a file size limit kills the program in its first write at exit
+  // The operator moves and resizes the main window to (left, top, width, height).
+  std::optional<std::array<int, 4>> placeWindow;
 };
 
 struct Report {
@@ -50,7 +54,21 @@ struct Report {
   bool introShownAtFirstPopup = false;
   StoredSettings loaded;  // the settings in force once the program runs
   int timeBaseAfterOk = -1;
+  std::array<int, 4> window{};  // the main panel's left, top, width, height once it runs
 };
+
+// The file without its [Window] group (the main window's place, written at
+// every exit once the window was shown): what the five-value store keeps.
+std::string WithoutWindowGroup(const std::string &text) {
+  const std::size_t at = text.find("\n[Window]\n");
+  if (at == std::string::npos) return text;
+  const std::size_t next = text.find("\n[", at + 1);
+  std::string out = text.substr(0, at + 1);
+  if (next != std::string::npos) out += text.substr(next + 1);
+  // The blank line the writer put before the new group goes with it.
+  if (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0) out.pop_back();
+  return out;
+}
 
 std::string ReadFile(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,6 +98,15 @@ nlohmann::json RunProgram(const RunOptions &o) {
       sawLoaded = true;
       r["loaded"] = {s.comPort.load(), s.logToFile, s.chartTimeBase.load(),
                      static_cast<uint32_t>(s.showHistory), static_cast<uint32_t>(s.soundEnabled)};
+      int place[4] = {};
+      for (int i = 0; i < 4; ++i)
+        GetPanelAttribute(appContext.mainPanel, (const int[]){ATTR_LEFT, ATTR_TOP, ATTR_WIDTH, ATTR_HEIGHT}[i],
+                          &place[i]);
+      r["window"] = place;
+    }
+    if (o.placeWindow && headless::Now() > 7.0) {
+      const auto &[left, top, width, height] = *o.placeWindow;
+      ui::UserSetPanelGeometry(appContext.mainPanel, top, left, height, width);
     }
     // The main panel is up once the intro has ended (5.5 s).
     if (o.settingsOk && !didOk && headless::Now() > 7.0) {
@@ -142,6 +169,7 @@ Report Start(const fs::path &workDir, const RunOptions &o) {
   const auto l = j["loaded"];
   report.loaded = StoredSettings{l[0], l[1], l[2], l[3], l[4]};
   if (j.contains("timeBaseAfterOk")) report.timeBaseAfterOk = j["timeBaseAfterOk"];
+  report.window = j["window"].get<std::array<int, 4>>();
   return report;
 }
 
@@ -295,7 +323,7 @@ TEST(SettingsStore, EdgeCasesThroughWholeStarts) {
     if (c.run.settingsOk) {
       EXPECT_EQ(r.timeBaseAfterOk, static_cast<int>(c.loaded.chrtt));
     }
-    EXPECT_EQ(config.ReadSettings(), c.storedAfter ? *c.storedAfter : before);
+    EXPECT_EQ(WithoutWindowGroup(config.ReadSettings()), c.storedAfter ? *c.storedAfter : before);
 
     // The history file holds these lines in this order.
     const auto history = Lines(ReadFile(work / "hist.dat"));
@@ -316,6 +344,28 @@ TEST(SettingsStore, EdgeCasesThroughWholeStarts) {
       EXPECT_EQ(next.popups, std::vector<std::string>{kWarning});
     }
   }
+}
+
+// The main window's place and size live in [Window], apart from the five
+// values: a store with them is still complete, the window opens where it was
+// left, and where the operator puts it is kept for the next start.
+TEST(SettingsStore, TheMainWindowsPlaceIsKeptInItsOwnGroup) {
+  ConfigHome config;
+  const fs::path work = config.Root() / "work";
+  fs::create_directories(work);
+  const std::string five = ConfigHome::CompleteStore(kOwn);
+  config.WriteSettings(five + "[Window]\nLeft=-30\nTop=50\nWidth=1000\nHeight=700\n");
+
+  const Report first = Start(work, {.placeWindow = std::array<int, 4>{120, 80, 1100, 760}});
+  ASSERT_TRUE(first.exited);
+  EXPECT_TRUE(first.popups.empty()) << ::testing::PrintToString(first.popups);
+  EXPECT_EQ(Shown(first.loaded), Shown(kOwn));
+  EXPECT_EQ(first.window, (std::array<int, 4>{-30, 50, 1000, 700}));
+  EXPECT_EQ(config.ReadSettings(), five + "[Window]\nLeft=120\nTop=80\nWidth=1100\nHeight=760\n");
+
+  const Report next = Start(work, {});
+  ASSERT_TRUE(next.exited);
+  EXPECT_EQ(next.window, (std::array<int, 4>{120, 80, 1100, 760}));
 }
 
 }  // namespace

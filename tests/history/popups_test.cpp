@@ -104,7 +104,7 @@ TEST_F(HistoryTest, DimmingAWindowDimsItsWholeMenuBar) {
   for (const char *name : {"AppTimer", "ChangeKnob", "ChangeSvEntry", "UpArrowFineTune", "DnArrowFineTune",
                            "Presets", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"})
     RegisterCtrlCallback(name, [](int, int, int, void *, int, int) { return 0; });
-  for (const char *name : {"MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory", "MenuEnableDebug",
+  for (const char *name : {"MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory", "MenuEnableDebug",
                            "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage"})
     RegisterMenuCallback(name, [](int, int, void *, int) {});
   int panel = LoadPanel(0, "launchexe.uir", MAINPANEL);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "monitor/monitor_control.h"
 #include "runtime/panels/model_access.h"
@@ -38,7 +39,19 @@ struct Ending {
   std::function<void()> end;
 };
 
-void Quit() { headless::PressShortcut(appContext.mainPanel, VAL_MENUKEY_MODIFIER + 'Q'); }
+const char kQuitQuestion[] = "Quit/Monitoring is running. Stop monitoring and quit?";
+
+// Ctrl+Q while monitoring runs asks first: the operator answers Yes.
+void Quit() {
+  headless::ScriptPopupAnswer(VAL_GENERIC_POPUP_BTN1);
+  headless::PressShortcut(appContext.mainPanel, VAL_MENUKEY_MODIFIER + 'Q');
+}
+
+std::vector<std::string> PopupsShown() {
+  std::vector<std::string> shown;
+  for (const auto &p : headless::Popups()) shown.push_back(p.request.title + "/" + p.request.message);
+  return shown;
+}
 
 class ExitTest : public testing_support::HeadlessProgramTest {
  protected:
@@ -159,7 +172,7 @@ TEST_F(ExitTest, QuitWhileMonitoringLogsTheStopBeforeTheHistoryIsWritten) {
   Ending ending;
   ending.end = Quit;
   ExpectOrderlyEnd(RunAndEnd(ending));
-  EXPECT_TRUE(headless::Popups().empty());
+  EXPECT_EQ(PopupsShown(), std::vector<std::string>{kQuitQuestion});
 }
 
 TEST_F(ExitTest, QuitDuringATransactionWithASilentController) {
@@ -179,7 +192,7 @@ TEST_F(ExitTest, QuitDuringATransactionWithAControllerPacedAtAVeryLowBaudRate) {
   ending.due = NextFrameArrived();
   ending.end = Quit;
   ExpectOrderlyEnd(RunAndEnd(ending));
-  EXPECT_TRUE(headless::Popups().empty());
+  EXPECT_EQ(PopupsShown(), std::vector<std::string>{kQuitQuestion});
 }
 
 TEST_F(ExitTest, QuitWhileTheWorkersErrorPopupWaitsAnswersItAndAsksNoMore) {
@@ -191,11 +204,13 @@ TEST_F(ExitTest, QuitWhileTheWorkersErrorPopupWaitsAnswersItAndAsksNoMore) {
   ending.due = [] { return headless::PendingPopupCount() == 1; };
   ending.end = Quit;
   ExpectOrderlyEnd(RunAndEnd(ending));
-  // The one popup of the time-out, answered by the exit; none after it.
+  // The one popup of the time-out, answered by the exit, and the quit
+  // question; none after them.
   const auto popups = headless::Popups();
-  ASSERT_EQ(popups.size(), 1u);
+  ASSERT_EQ(popups.size(), 2u);
   EXPECT_TRUE(popups[0].answered);
   EXPECT_EQ(popups[0].request.message, GetRS232ErrorString(RS232_ERR_TIMEOUT));
+  EXPECT_EQ(popups[1].request.title + "/" + popups[1].request.message, kQuitQuestion);
 }
 
 TEST_F(ExitTest, TerminationSignalsEndTheRunAsQuitDoes) {

@@ -1,6 +1,7 @@
 // The two resource files: every panel loads with the program's callback
 // names, the constant names carry the ids of launchexe.h / history.h, and
 // the start-up look and defaults are what the program relies on.
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -28,7 +29,7 @@ const char *const kCtrlCallbacks[] = {
     "StatusCenterTimer", "EraseHistory",    "FindInHistory",   "PrintHistory", "HideHistory",
     "ShowCommTrace",     "ChangeSvEntry",   "ChartPauseCB",    "RecordFolderBrowse"};
 const char *const kMenuCallbacks[] = {
-    "MenuQuit",          "MenuMsp430",      "MenuOp430",       "MenuViewHistory",
+    "MenuQuit",          "MenuMsp430",      "MenuKeyboardHelp",       "MenuViewHistory",
     "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage"};
 // clang-format on
 
@@ -257,7 +258,7 @@ TEST_F(ResourcesTest, MainPanelTimerChartButtonsAndMenuAreAsTheProgramExpects) {
   ASSERT_GT(bar, 0);
   std::string name;
   ASSERT_EQ(0, GetMenuBarAttribute(bar, MAINMENU_DEBUG_ENABLE, ATTR_MENU_NAME, &name));
-  EXPECT_EQ("Enable Debug...", name);
+  EXPECT_EQ("__Enable Debug...", name);
   ui::PanelSnapshot ps;
   ASSERT_TRUE(ui::CopyPanel(p, &ps));
   int quitKey = 0, imageKey = 0;
@@ -269,8 +270,38 @@ TEST_F(ResourcesTest, MainPanelTimerChartButtonsAndMenuAreAsTheProgramExpects) {
   EXPECT_EQ(VAL_MENUKEY_MODIFIER + 'Q', quitKey);
   EXPECT_EQ(VAL_MENUKEY_MODIFIER + 'I', imageKey);
   ASSERT_EQ(0, GetMenuBarAttribute(bar, MAINMENU_FILE_SAVE_CHART, ATTR_MENU_NAME, &name));
-  EXPECT_EQ("Save Chart Image...", name);
+  EXPECT_EQ("Save Chart __Image...", name);
   EXPECT_EQ(VAL_MENUKEY_MODIFIER + 'P', Attr(p, MAINPANEL_CHART_PAUSE, ATTR_SHORTCUT_KEY));
+}
+
+// The menus are reachable from the keyboard: each menu and each item has a
+// mnemonic ("__F" in "__File": Alt+F), none shared with a sibling; the keys
+// of the items are theirs alone.
+TEST_F(ResourcesTest, EveryMenuAndItemHasAMnemonicOfItsOwn) {
+  const int p = LoadPanel(0, "launchexe.uir", MAINPANEL);
+  ASSERT_GT(p, 0);
+  ui::PanelSnapshot ps;
+  ASSERT_TRUE(ui::CopyPanel(p, &ps));
+  auto mnemonic = [](const std::string &label) {
+    const std::size_t at = label.find("__");
+    EXPECT_NE(at, std::string::npos) << label << " has no mnemonic";
+    EXPECT_EQ(label.find("__", at + 2), std::string::npos) << label << " has two";
+    return at == std::string::npos || at + 2 >= label.size() ? '?' : static_cast<char>(std::toupper(label[at + 2]));
+  };
+  std::set<char> menuKeys;
+  std::set<int> shortcuts;
+  for (const auto &menu : ps.menuBar.menus) {
+    EXPECT_TRUE(menuKeys.insert(mnemonic(menu.label)).second) << menu.label;
+    std::set<char> itemKeys;
+    for (const auto &item : menu.items) {
+      if (item.separator) continue;
+      EXPECT_TRUE(itemKeys.insert(mnemonic(item.label)).second) << item.label;
+      if (item.shortcutKey) {
+        EXPECT_TRUE(shortcuts.insert(item.shortcutKey).second) << item.label;
+      }
+    }
+  }
+  EXPECT_EQ(menuKeys.size(), ps.menuBar.menus.size());
 }
 
 TEST_F(ResourcesTest, SmallPanelsHaveTheirRoles) {

@@ -23,7 +23,7 @@ inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);
   IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"},
-                  {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuOp430", "MenuViewHistory",
+                  {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory",
                    "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage"});
 }
 

@@ -3,6 +3,8 @@
 // start-up sound and the chart's time base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -38,8 +40,10 @@ TEST_F(SettingsDialogTest, ComPortChangeClosesTheOldPortLogsAndOpensTheNewOne) {
 }
 
 // The ring offers the resource's ports and those of the port table, each
-// named by what its device is; a port of the table opens the device the table
-// names (here a link to the simulated controller, as udev makes them).
+// named by what its device is, the ports there now first, the absent ones
+// (named so) after a separator, dimmed; a port of the table opens the device
+// the table names (here a link to the simulated controller, as udev makes
+// them).
 TEST_F(SettingsDialogTest, TheRingNamesEveryPortAndATablePortOpensItsDevice) {
   const std::filesystem::path byId = config_.Root() / "serial" / "by-id";
   std::filesystem::create_directories(byId);
@@ -51,16 +55,33 @@ TEST_F(SettingsDialogTest, TheRingNamesEveryPortAndATablePortOpensItsDevice) {
 
   const int dialog = OpenDialog();
   const ui::ControlSnapshot ring = Control(dialog, MSPPANEL_COMPORT);
-  std::vector<int> values;
+  std::vector<int> values, present, away;
   std::map<int, std::string> labels;
   for (const auto &item : ring.ringItems) {
-    values.push_back(static_cast<int>(item.value));
-    labels[static_cast<int>(item.value)] = item.label;
+    const int port = static_cast<int>(item.value);
+    values.push_back(port);
+    labels[port] = item.label;
+    const bool isAway = item.label.find("(absent)") != std::string::npos;
+    (isAway ? away : present).push_back(port);
+    EXPECT_EQ(item.dimmed, isAway) << item.label;
+    // The line stands above the first absent port only.
+    EXPECT_EQ(item.separatorBefore, isAway && away.size() == 1 && !present.empty()) << item.label;
   }
+  // The simulated port and the table's link lead; the adapter that is away
+  // comes after every port there is.
+  EXPECT_NE(std::find(present.begin(), present.end(), kPort), present.end());
+  EXPECT_NE(std::find(present.begin(), present.end(), 20), present.end());
+  EXPECT_NE(std::find(away.begin(), away.end(), 21), away.end());
+  EXPECT_TRUE(std::is_sorted(present.begin(), present.end()));
+  EXPECT_TRUE(std::is_sorted(away.begin(), away.end()));
+  std::vector<int> order = present;
+  order.insert(order.end(), away.begin(), away.end());
+  EXPECT_EQ(values, order);
   std::vector<int> expected;
   for (int port = 1; port <= 16; ++port) expected.push_back(port);
   expected.push_back(20);
   expected.push_back(21);
+  std::sort(values.begin(), values.end());
   EXPECT_EQ(values, expected);
   EXPECT_EQ(labels[kPort], "COM3  " + pts);
   EXPECT_EQ(labels[20], "COM20  " + pts);

@@ -38,7 +38,7 @@ class SettingsDialogTest : public testing_support::HeadlessProgramTest {
     testing_support::IgnoreCallbacks(
         {"AppTimer", "GoCB", "VersionCB", "QuitCB", "ChangeKnob", "ChangeSvEntry", "UpArrowFineTune",
          "DnArrowFineTune", "Presets"},
-        {"MenuEnableDebug", "MenuQuit", "MenuOp430", "DisplayHelpTopics", "MenuAbout"});
+        {"MenuEnableDebug", "MenuQuit", "MenuKeyboardHelp", "DisplayHelpTopics", "MenuAbout"});
     ASSERT_TRUE(testing_support::LoadMainWindows(testing_support::StatusBanner::With));
 
     AppContext &c = appContext;

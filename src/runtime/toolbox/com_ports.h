@@ -3,13 +3,21 @@
 // serial layer (rs232.h) is told which device each number opens.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 struct ComPortChoice {
   int port = 0;
-  std::string label;  // "COM5  FT232R USB UART (ttyUSB0)"
+  std::string label;     // "COM5  FT232R USB UART (ttyUSB0)"
+  bool present = false;  // its device is there now
 };
+
+// The ports the operator can use now lead; those whose device is away follow
+// (an adapter may be plugged in later). Each group stays in ascending order.
+inline void PutPresentPortsFirst(std::vector<ComPortChoice> *choices) {
+  std::stable_partition(choices->begin(), choices->end(), [](const ComPortChoice &c) { return c.present; });
+}
 
 // Looks for serial adapters, gives each new one a COM number, stores the
 // table when it changed, and tells the serial layer the device of every
@@ -19,7 +27,9 @@ struct ComPortChoice {
 int RefreshComPorts();
 
 // The numbers to offer: every number of the table, every number given for
-// this run, and those of alsoOffer; ascending, each with its label.
+// this run, and those of alsoOffer, each with its label and whether its
+// device is there now: the present ones first, then the absent ones, each
+// group ascending.
 std::vector<ComPortChoice> ListComPorts(const std::vector<int> &alsoOffer);
 
 // A device for this run only (--port N=PATH, the built-in simulator): it wins

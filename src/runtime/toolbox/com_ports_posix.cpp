@@ -3,6 +3,7 @@
 #include "runtime/toolbox/com_ports.h"
 
 #include <libudev.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -161,8 +162,12 @@ std::vector<ComPortChoice> ListComPorts(const std::vector<int> &alsoOffer) {
     auto o = overrides.find(port);
     // What the serial layer will open is the truth, whoever mapped it.
     const std::string description = o != overrides.end() ? o->second.description : "";
-    out.push_back(ComPortChoice{port, ComPortLabel(port, ComPortDevice(port), description, adapters)});
+    const std::string device = ComPortDevice(port);
+    struct stat st {};
+    out.push_back(ComPortChoice{port, ComPortLabel(port, device, description, adapters),
+                                stat(device.c_str(), &st) == 0});
   }
+  PutPresentPortsFirst(&out);
   return out;
 }
 

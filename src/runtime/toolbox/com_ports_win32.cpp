@@ -80,7 +80,9 @@ std::vector<ComPortChoice> ListComPorts(const std::vector<int> &alsoOffer) {
   for (int port : alsoOffer)
     if (port >= 1 && port <= RS232_MAX_PORT) numbers.insert(port);
   std::vector<ComPortChoice> out;
-  for (int port : numbers) out.push_back(ComPortChoice{port, LabelLocked(port)});
+  for (int port : numbers)
+    out.push_back(ComPortChoice{port, LabelLocked(port), present.count(port) > 0 || overrides.count(port) > 0});
+  PutPresentPortsFirst(&out);
   return out;
 }
 
