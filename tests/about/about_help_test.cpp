@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "about/about_fixture.h"
+#include "app/lifecycle.h"
+#include "launchexe.h"
+#include "settings/settings_dialog.h"
+#include "state/app_context.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/toolbox.h"
 #include "commands/debug_password.h"
@@ -120,6 +125,66 @@ TEST_F(AboutTest, HelpTopicsOpenTheContentsOfTheHelpFile) {
   EXPECT_EQ(calls[0].file, "tr5120_prgmr.hlp");
   EXPECT_EQ(calls[0].command, static_cast<unsigned>(HELP_CONTENTS));
   EXPECT_EQ(calls[0].data, 0u);
+}
+
+// F1 opens the page of the window it was pressed in: the main window, the
+// history, each dialog; a window without a page of its own the contents.
+// Help > Keyboard Shortcuts opens the page of the keys.
+TEST_F(AboutTest, F1OpensThePageOfTheWindowInFront) {
+  InstallMainCallback(MainCallback, nullptr, 0);
+  const int settings = LoadPanel(0, "launchexe.uir", MSPPANEL);
+  ASSERT_GT(settings, 0);
+  const int plain = NewPanel(0, "Other", 10, 10, 100, 100);
+  DisplayPanel(plain);
+  const struct {
+    const char *window;
+    std::function<int()> open;  // shows the window, returns its panel
+    unsigned command;
+    unsigned long context;
+  } cases[] = {
+      {"main window", [] { return appContext.mainPanel; }, HELP_CONTEXT, MAIN_WINDOW_HELP_CONTEXT},
+      {"history",
+       [] {
+         DisplayPanel(appContext.historyPanel);
+         return appContext.historyPanel;
+       },
+       HELP_CONTEXT, HISTORY_HELP_CONTEXT},
+      {"a window without a page", [plain] { return plain; }, HELP_CONTENTS, 0},
+      {"Settings",
+       [settings] {
+         InstallPopup(settings);
+         return settings;
+       },
+       HELP_CONTEXT, SETTINGS_HELP_CONTEXT},
+      {"About box",
+       [] {
+         headless::ChooseMenuItem(appContext.menuBar, MAINMENU_HELP_ABOUT);
+         return FindPanel("ABOUTPANEL");
+       },
+       HELP_CONTEXT, ABOUT_HELP_CONTEXT},
+      {"password popup",
+       [] {
+         headless::ChooseMenuItem(appContext.menuBar, MAINMENU_DEBUG_ENABLE);
+         return FindPanel("PASSPANEL");
+       },
+       HELP_CONTEXT, DEBUG_HELP_CONTEXT},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.window);
+    const int panel = c.open();
+    ASSERT_GT(panel, 0);
+    ASSERT_EQ(headless::PressPanelKey(panel, VAL_F1_VKEY), 0);
+    const auto calls = headless::HelpCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().file, "tr5120_prgmr.hlp");
+    EXPECT_EQ(calls.back().command, c.command);
+    EXPECT_EQ(calls.back().data, c.context);
+    // A modal dialog goes before the next window is tried.
+    if (panel != appContext.mainPanel && panel != appContext.historyPanel && panel != plain) DiscardPanel(panel);
+  }
+  ASSERT_EQ(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_HELP_KEYBOARD), 0);
+  EXPECT_EQ(headless::HelpCalls().back().command, static_cast<unsigned>(HELP_CONTEXT));
+  EXPECT_EQ(headless::HelpCalls().back().data, static_cast<unsigned long>(KEYBOARD_HELP_CONTEXT));
 }
 
 // ---- Debug unlock ---------------------------------------------------------------------

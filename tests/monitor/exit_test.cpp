@@ -175,6 +175,38 @@ TEST_F(ExitTest, QuitWhileMonitoringLogsTheStopBeforeTheHistoryIsWritten) {
   EXPECT_EQ(PopupsShown(), std::vector<std::string>{kQuitQuestion});
 }
 
+// Ctrl+Q during a run asks first; No (also Enter's and Escape's answer)
+// leaves the run going, points still coming; Yes ends it as Quit does.
+TEST_F(ExitTest, CtrlQWhileMonitoringAsksAndNoKeepsMonitoring) {
+  bool askedOnce = false, runningAfterNo = false;
+  int pointsAtNo = 0;
+  Ending ending;
+  ending.due = [&] {
+    if (!askedOnce) {
+      askedOnce = true;
+      headless::ScriptPopupAnswer(VAL_GENERIC_POPUP_BTN2);
+      headless::PressShortcut(appContext.mainPanel, VAL_MENUKEY_MODIFIER + 'Q');
+      runningAfterNo = appContext.monitorState == MONITOR_RUNNING && !ui::QuitRequested();
+      pointsAtNo = appContext.plotCount;
+      return false;
+    }
+    return appContext.plotCount >= pointsAtNo + 2;
+  };
+  ending.end = Quit;
+  ExpectOrderlyEnd(RunAndEnd(ending));
+  EXPECT_TRUE(runningAfterNo);
+  const auto popups = headless::Popups();
+  ASSERT_EQ(popups.size(), 2u);
+  for (const auto &p : popups) {
+    EXPECT_EQ(p.request.title + "/" + p.request.message, kQuitQuestion);
+    EXPECT_EQ(p.request.buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(p.request.enterButton, VAL_GENERIC_POPUP_BTN2);
+    EXPECT_EQ(p.request.escapeButton, VAL_GENERIC_POPUP_BTN2);
+  }
+  EXPECT_EQ(popups[0].answer.button, VAL_GENERIC_POPUP_BTN2);
+  EXPECT_EQ(popups[1].answer.button, VAL_GENERIC_POPUP_BTN1);
+}
+
 TEST_F(ExitTest, QuitDuringATransactionWithASilentController) {
   Ending ending;
   ending.begin = [&] { SilenceTheController(); };

@@ -8,7 +8,7 @@
 
 namespace qtfe {
 
-const QColor kSelectionBar(0x10, 0x18, 0x28);
+const QColor kSelectionBar(0x0C, 0x12, 0x20);
 const QColor kSelectionFrame(0x60, 0x90, 0xE0);
 
 ColoredLabel SplitColorCode(const QString &label) {
