@@ -268,7 +268,7 @@ int QuitCB(int panel, int control, int event, void *callbackData, int eventData1
 // File > Quit (Ctrl+Q) stays usable while monitoring runs, when the Quit
 // button is dimmed: a key pressed by mistake must not end a run, so it asks
 // first, with No the answer Enter and Escape give.
-void MenuQuit(int menuBar, int menuItem, void *callbackData, int panel) {
+void MenuQuit(int, int, void *, int) {
   if (appContext.monitorState == MONITOR_RUNNING &&
       GenericMessagePopup("Quit", "Monitoring is running. Stop monitoring and quit?", "Yes", "No", nullptr, nullptr,
                           0, 0, VAL_GENERIC_POPUP_NO_CTRL, VAL_GENERIC_POPUP_BTN2,

@@ -43,7 +43,7 @@ struct RunOptions {
   bool settingsOk = false;    // open the Settings dialog and press OK, changing nothing
   bool crashInSave = false;   // a file size limit kills the program in its first write at exit
   // The operator moves and resizes the main window to (left, top, width, height).
-  std::optional<std::array<int, 4>> placeWindow;
+  std::optional<std::array<int, 4>> placeWindow = std::nullopt;
 };
 
 struct Report {

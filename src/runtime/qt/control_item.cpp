@@ -91,30 +91,31 @@ ControlItem::~ControlItem() {
 ListBoxWidget *ControlItem::listBox() const { return qobject_cast<ListBoxWidget *>(widget_.data()); }
 
 void ControlItem::placeLabel(const ui::ControlSnapshot &s) {
-  if (!label_) return;
+  QLabel *label = label_.data();
+  if (!label) return;
   const QString text = toQ(s.label);
-  label_->setText(text);
-  label_->setVisible(s.visible && !text.isEmpty());
+  label->setText(text);
+  label->setVisible(s.visible && !text.isEmpty());
   if (text.isEmpty()) return;
   // Dimmed, the caption greys with its control: only the enabled looks take
   // the resource's colour.
-  QPalette pal = label_->palette();
+  QPalette pal = label->palette();
   pal.setColor(QPalette::Active, QPalette::WindowText, toColor(s.labelColor));
   pal.setColor(QPalette::Inactive, QPalette::WindowText, toColor(s.labelColor));
-  label_->setPalette(pal);
-  label_->adjustSize();
+  label->setPalette(pal);
+  label->adjustSize();
   const QRect r = placedRect(s);
-  const int w = label_->width();
+  const int w = label->width();
   if (labelLeft_) {
-    label_->move(std::max(0, r.x() - w - 6), r.y() + (r.height() - label_->height()) / 2);
-    label_->setEnabled(!s.dimmed);
+    label->move(std::max(0, r.x() - w - 6), r.y() + (r.height() - label->height()) / 2);
+    label->setEnabled(!s.dimmed);
     return;
   }
   int left = r.x();
   // Centred over round controls and narrow displays, left-aligned otherwise.
   if (adapter_.labelCentred) left = r.x() + (r.width() - w) / 2;
-  label_->move(left, r.y() - label_->height() - 1);
-  label_->setEnabled(!s.dimmed);
+  label->move(left, r.y() - label->height() - 1);
+  label->setEnabled(!s.dimmed);
 }
 
 void ControlItem::apply(const ui::ControlSnapshot &s) {
@@ -133,7 +134,8 @@ void ControlItem::apply(const ui::ControlSnapshot &s) {
 
 QRect ControlItem::placedRect(const ui::ControlSnapshot &s) const {
   const QRect laidOut(s.left, s.top, std::max(1, s.width), std::max(1, s.height));
-  auto *canvas = widget_ ? qobject_cast<PanelCanvas *>(widget_->parentWidget()) : nullptr;
+  QWidget *w = widget_.data();
+  auto *canvas = w ? qobject_cast<PanelCanvas *>(w->parentWidget()) : nullptr;
   return canvas ? canvas->place(laidOut) : laidOut;
 }
 

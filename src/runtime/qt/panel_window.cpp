@@ -211,7 +211,8 @@ void PanelWindow::applyWindow(const ui::PanelSnapshot &s, bool first) {
     // window on its screen with them.
     QPointer<PanelWindow> self(this);
     QTimer::singleShot(0, this, [self] {
-      if (self && self->isVisible()) self->fitToScreen(self->clientSize(), self->last_, true);
+      PanelWindow *w = self.data();
+      if (w && w->isVisible()) w->fitToScreen(w->clientSize(), w->last_, true);
     });
   } else if (!s.visible && isVisible()) {
     hide();
