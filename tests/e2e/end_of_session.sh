@@ -3,7 +3,7 @@
 # a bench ends it:
 #   sigterm      kill -TERM (a desktop logout, `kill`)
 #   display      the X server dies under the running program
-#   quit-silent  Ctrl+Q while the worker waits for a controller gone silent
+#   quit-silent  Ctrl+Q (answered Yes) while the worker waits for a controller gone silent
 # Every time the exit status is 0 and hist.dat holds the run, its stop
 # included.
 set -euo pipefail
@@ -58,6 +58,12 @@ case $mode in
     # The worker has written its next frame and waits for the answer.
     wait_for 10 more_frames_than "$before" || { echo "no frame after the fault"; exit 1; }
     key ctrl+q
+    # While monitoring runs Quit asks first, No the answer of Enter: the
+    # operator moves to Yes and presses it.
+    wait_for 10 has_window Quit || { echo "Ctrl+Q asked nothing"; exit 1; }
+    win=$(window Quit)
+    xdotool windowfocus --sync "$win"
+    xdotool key --clearmodifiers shift+Tab space
     ;;
   *)
     echo "unknown mode $mode"; exit 2 ;;
