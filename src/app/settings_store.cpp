@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/app_context.h"
+#include "runtime/system/numbers.h"
 #include "history/histbuf.h"
 #include "runtime/toolbox/registry.h"
 #include "popups/popups.h"
@@ -19,6 +20,12 @@
 // five counted above, and a store without it is complete.
 #define RECORDING_KEY SETTINGS_KEY "\\Recording"
 #define RECORDING_FOLDER_VALUE "Folder"
+// A profile run's pause between two set value writes, in seconds (a
+// controller that keeps its set value in EEPROM wants few writes). Read,
+// never written: the operator sets it in the file.
+#define PROFILES_KEY SETTINGS_KEY "\\Profiles"
+#define PROFILES_WRITE_INTERVAL_VALUE "WriteInterval"
+#define PROFILES_WRITE_INTERVAL_MAX 86400.0
 
 namespace {
 
@@ -33,12 +40,28 @@ void ReadValue(const char *name, Field *field) {
 
 }  // namespace
 
+void LoadProfileSettings() {
+  AppSettings &s = appContext.settings;
+  std::string text;
+  if (RegReadString(SETTINGS_ROOT, PROFILES_KEY, PROFILES_WRITE_INTERVAL_VALUE, &text) != 0) return;
+  double seconds = 0;
+  if (ParseNumber(text, &seconds) && seconds >= 0 && seconds <= PROFILES_WRITE_INTERVAL_MAX) {
+    s.profileWriteInterval = seconds;
+    return;
+  }
+  const std::string warning = "[Profiles] WriteInterval=" + text +
+                              " is no number of seconds from 0 to 86400; profiles write at most every " +
+                              FormatFixed(s.profileWriteInterval, 0) + " s.";
+  ShowMessage("WARNING", warning.c_str(), 1, LOG_WARN);
+}
+
 void LoadRegistrySettings() {
   AppSettings &s = appContext.settings;
   // Read whatever the main key holds: a missing folder is the default one.
   std::string folder;
   if (RegReadString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, &folder) == 0)
     s.recordingFolder = folder;
+  LoadProfileSettings();
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
   if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {

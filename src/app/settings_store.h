@@ -8,6 +8,11 @@
 // missing or does not hold exactly five values gives one WARNING and the
 // defaults.
 void LoadRegistrySettings();
+// [Profiles] WriteInterval (not one of the five: read alone, never written,
+// a missing one is the default of 1 s); a value that is no number of
+// seconds from 0 to 86400 gives one WARNING and keeps the default.
+// LoadRegistrySettings calls it.
+void LoadProfileSettings();
 // Writes the five values at exit; a refused write gives one ERROR, logged
 // before the history file is written.
 void SaveRegistrySettings();

@@ -26,6 +26,7 @@ struct KeyGroup {
 const KeyGroup kKeys[] = {
     {"SOFTWARE\\Varnell\\TR5120 Programmer", "Settings"},
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Recording", "Recording"},
+    {"SOFTWARE\\Varnell\\TR5120 Programmer\\Profiles", "Profiles"},
 };
 
 // True when `child` is a key directly below `parent`.
