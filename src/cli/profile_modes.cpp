@@ -122,16 +122,18 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
       // No controller at the start: nothing runs, the journal stays.
       if (!started) return POLL_FAILED;
       run.OnPollFailed(now);
+      // Beyond the policy the mode ends with the error's line; within it,
+      // the error is told once and the run waits.
+      if (run.LostBeyondPolicy(now)) {
+        lostBeyond = true;
+        return POLL_FAILED;
+      }
       if (!waiting) {
         const std::string error = FirstControllerError();
         TellError(RunPortName() + ": " + (error.empty() ? kIncompleteAcquisition : error));
       }
       waiting = true;
       Tell(run.TakeEvents());
-      if (run.LostBeyondPolicy(now)) {
-        lostBeyond = true;
-        return POLL_FAILED;
-      }
       retry = true;
       return POLL_GO_ON;
     }
