@@ -11,20 +11,25 @@ ProfileRun::ProfileRun(Profile profile, ProfileRunSetup setup)
   if (setup_.keepJournal) journalPath_ = JournalPathFor(setup_.profilePath);
 }
 
+void ProfileRun::Collect() {
+  for (ProfileEvent &e : engine_.TakeEvents()) events_.push_back(std::move(e));
+}
+
 void ProfileRun::Warn(const std::string &text) {
+  Collect();
   ProfileEvent e;
   e.kind = PROFILE_EVENT_WARNING;
   e.time = engine_.LastTime();
   e.cycle = engine_.Position().cycle;
   e.segment = engine_.Position().segment;
   e.text = text;
-  warnings_.push_back(std::move(e));
+  events_.push_back(std::move(e));
 }
 
 std::vector<ProfileEvent> ProfileRun::TakeEvents() {
-  std::vector<ProfileEvent> out = engine_.TakeEvents();
-  out.insert(out.end(), warnings_.begin(), warnings_.end());
-  warnings_.clear();
+  Collect();
+  std::vector<ProfileEvent> out;
+  out.swap(events_);
   return out;
 }
 

@@ -67,6 +67,7 @@ class ProfileRun {
   void AfterStep(const Reading &reading);
   void KeepJournal(std::chrono::system_clock::time_point wallTime);
   void Warn(const std::string &text);
+  void Collect();  // the engine's events into events_, in the order they came
 
   ProfileEngine engine_;
   ProfileRunSetup setup_;
@@ -79,5 +80,5 @@ class ProfileRun {
   double lastWritten_ = 0;
   double runTimeBase_ = 0;  // run time before the restart the journal told of
   bool journalFailed_ = false;
-  std::vector<ProfileEvent> warnings_;
+  std::vector<ProfileEvent> events_;
 };
