@@ -189,8 +189,13 @@ void ProfileEngine::Account(double dt) {
   const bool onSoaks = p.holdbackOn == HOLDBACK_SOAK || p.holdbackOn == HOLDBACK_BOTH;
   const double band = ProfileDifferenceToCelsius(p, p.holdbackBand);
   // Segments that take no time follow each other within one call; a whole
-  // round of them without any time passing would never end.
+  // round of them without any time passing would never end, and a round of
+  // segments that take next to none (a ramp of a tenth of a degree at a
+  // thousand degrees a minute) hardly would: past a bound the rest of the
+  // time is let go.
   size_t idle = 0;
+  size_t transitions = 0;
+  const size_t mostTransitions = 10000 + 4 * p.segments.size();
   while (state_ == PROFILE_RUNNING || state_ == PROFILE_HELD) {
     const ProfileSegmentType type = p.segments[static_cast<size_t>(pos_.segment)].type;
     const bool applies = (pos_.rampingBack || IsRamp(type)) ? onRamps : (type == SEGMENT_SOAK && onSoaks);
@@ -221,6 +226,7 @@ void ProfileEngine::Account(double dt) {
     } else if (++idle > p.segments.size()) {
       return;
     }
+    if (++transitions > mostTransitions) return;
     if (!NextSegment(SegmentTarget(p, static_cast<size_t>(pos_.segment), pos_.from))) return;
   }
 }
