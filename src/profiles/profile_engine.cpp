@@ -127,7 +127,9 @@ void ProfileEngine::Recover(const ProfilePosition &position, bool paused, const 
       state_ = PROFILE_PAUSED;
       text += ": paused at " + Temperature(setPoint_) + " for the operator";
       break;
-    case RECOVERY_CONTINUE: text += ": going on at " + Temperature(setPoint_); break;
+    case RECOVERY_CONTINUE:
+      text += (paused ? ": still paused by the operator at " : ": going on at ") + Temperature(setPoint_);
+      break;
     case RECOVERY_RAMP_BACK: {
       const size_t i = static_cast<size_t>(pos_.segment);
       const double target = pos_.rampingBack ? pos_.rampTo : SegmentSetPoint(p, i, pos_.from, pos_.elapsed);
@@ -146,7 +148,7 @@ void ProfileEngine::Recover(const ProfilePosition &position, bool paused, const 
       } else {
         pos_.rampingBack = false;
         setPoint_ = target;
-        text += ": going on at " + Temperature(target);
+        text += (paused ? ": still paused by the operator at " : ": going on at ") + Temperature(target);
       }
       break;
     }

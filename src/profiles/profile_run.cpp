@@ -61,10 +61,15 @@ void ProfileRun::Recover(const ProfileJournal &journal, const Reading &now) {
 }
 
 void ProfileRun::OnReading(const Reading &reading) {
-  if (linkLost_) {
+  const ProfileRunState state = engine_.Status().state;
+  const bool going = state == PROFILE_RUNNING || state == PROFILE_HELD || state == PROFILE_PAUSED;
+  if (linkLost_ && going) {
     linkLost_ = false;
     engine_.Recover(engine_.Position(), engine_.Paused(), reading, reading.time - lastGood_);
   } else {
+    // A run that is over (its end value still to be written) has nothing to
+    // take up.
+    linkLost_ = false;
     engine_.Step(reading);
   }
   lastGood_ = reading.time;
