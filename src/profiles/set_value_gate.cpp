@@ -30,7 +30,9 @@ bool SetValueGate::Due(const Reading &reading, double wantedC) {
   polled_ = true;
   lastPoll_ = reading.time;
   if (!Pending(reading, wantedC)) return false;
-  return !wrote_ || reading.time - lastWrite_ >= interval_;
+  // Polls start on a grid but end a few milliseconds early or late: an
+  // interval as long as the poll period must still let every poll write.
+  return !wrote_ || reading.time - lastWrite_ >= interval_ * (1 - kIntervalTolerance);
 }
 
 void SetValueGate::Wrote(double time, double celsius, bool acknowledged) {

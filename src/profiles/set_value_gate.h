@@ -9,6 +9,10 @@
 
 #include "controller/reading.h"
 
+// The part of the write interval a write may come early by: polls end a
+// little early or late around their grid.
+constexpr double kIntervalTolerance = 0.05;
+
 // The value a frame carries: °C with one decimal.
 double FrameValue(double celsius);
 

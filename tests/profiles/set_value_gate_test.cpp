@@ -39,6 +39,9 @@ TEST(SetValueGate, WritesOnlyAChangeTheDisplayShowsAndNoMoreOftenThanTheInterval
       {10, 27.0, false, true},  // ...the interval still counts from it
       {12, 27.0, true, true},   // ...and it is tried again
       {13, 27.0, false, true},
+      {14.9, 28.0, true, true},   // a poll that ended a little early still writes...
+      {17.7, 29.0, false, true},  // ...but not one a whole poll early
+      {17.9, 29.0, true, true},
   };
   SetValueGate gate(3);
   gate.Holding(25.0);
