@@ -15,13 +15,16 @@ bool IsRamp(ProfileSegmentType t) { return t == SEGMENT_RAMP_RATE || t == SEGMEN
 // profile stood (the set value is written with one decimal in °C).
 constexpr double kRampBackThreshold = 0.05;
 
-// Notes are the operator's own words; a history entry keeps to one short line.
-std::string Shortened(const std::string &note) {
+// Names and notes are the operator's own words; a history entry keeps to one
+// short line (a line break in it would start another entry).
+std::string Shortened(std::string text) {
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   constexpr size_t kMost = 60;
-  if (note.size() <= kMost) return note;
+  if (text.size() <= kMost) return text;
   size_t cut = kMost;
-  while (cut > 0 && (static_cast<unsigned char>(note[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
-  return note.substr(0, cut) + "...";
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+  return text.substr(0, cut) + "...";
 }
 
 }  // namespace
@@ -100,7 +103,7 @@ void ProfileEngine::Start(const Reading &first) {
   state_ = PROFILE_RUNNING;
   setPoint_ = PositionSetPoint(profile_, pos_);
   const size_t n = profile_.segments.size();
-  Emit(PROFILE_EVENT_STARTED, "Profile \"" + profile_.name + "\" started at " + Temperature(pos_.from) + ": " +
+  Emit(PROFILE_EVENT_STARTED, "Profile \"" + Shortened(profile_.name) + "\" started at " + Temperature(pos_.from) + ": " +
                                   std::to_string(n) + (n == 1 ? " segment" : " segments"));
   EmitSegment();
   // A step at the start applies at once.
@@ -258,7 +261,7 @@ bool ProfileEngine::NextSegment(double from) {
 void ProfileEngine::Finish() {
   state_ = PROFILE_DONE;
   held_ = false;
-  std::string text = "Profile \"" + profile_.name + "\" done";
+  std::string text = "Profile \"" + Shortened(profile_.name) + "\" done";
   switch (profile_.end) {
     case END_HOLD: text += ": the set value stays " + Temperature(setPoint_); break;
     case END_STOP: text += ": monitoring stops, the set value stays " + Temperature(setPoint_); break;
@@ -305,7 +308,7 @@ void ProfileEngine::Abort(double time, const std::string &why) {
   if (state_ == PROFILE_DONE || state_ == PROFILE_ABORTED) return;
   state_ = PROFILE_ABORTED;
   held_ = false;
-  Emit(PROFILE_EVENT_ABORTED, "Profile \"" + profile_.name + "\" aborted " + why + "; the set value stays " +
+  Emit(PROFILE_EVENT_ABORTED, "Profile \"" + Shortened(profile_.name) + "\" aborted " + why + "; the set value stays " +
                                   Temperature(setPoint_));
 }
 

@@ -263,4 +263,22 @@ TEST(ProfileEngine, ReportsWhereTheRunStandsAndWhatComes) {
   EXPECT_EQ(d.DoneAt(), 7500);
 }
 
+// The events become history entries: one line each, well within an entry.
+TEST(ProfileEngine, EventsAreOneShortLineWhateverTheNamesAndNotes) {
+  const std::string longText(150, 'x');
+  EngineDrive d(R"({"format": "tr5120-profile", "version": 1, "unit": "C", "start": 25,
+                    "name": "two\nlines )" + longText + R"(",
+                    "segments": [{"type": "soak", "duration_s": 5, "note": "vent\r\nopen )" + longText + R"("}]})");
+  d.Start();
+  d.RunUntilDone(60);
+  d.engine.Abort(d.time, "by the operator");
+  ASSERT_EQ(d.events.size(), 3u);
+  for (const ProfileEvent &e : d.events) {
+    EXPECT_EQ(e.text.find_first_of("\r\n"), std::string::npos) << e.text;
+    EXPECT_LT(e.text.size(), 150u) << e.text;
+  }
+  EXPECT_EQ(d.events[1].text, "Profile segment 1 of 1: soak 5 s at 25.0 \xC2\xB0" "C (vent  open " +
+                                  std::string(49, 'x') + "...)");
+}
+
 }  // namespace
