@@ -13,6 +13,10 @@ namespace {
 
 class ProfileSettings : public testing_support::HeadlessProgramTest {};
 
+// The user's root key as the store's calls take it (<windows.h>, which the
+// Windows test support brings in, makes HKEY_CURRENT_USER a handle).
+const RegRootKey kUser = static_cast<RegRootKey>(0x80000001u);
+
 TEST_F(ProfileSettings, WriteIntervalIsReadOrTheDefaultKeptWithAWarning) {
   const struct {
     const char *stored;  // nullptr: none
@@ -26,7 +30,7 @@ TEST_F(ProfileSettings, WriteIntervalIsReadOrTheDefaultKeptWithAWarning) {
     testing_support::ConfigHome config;
     config.SeedCompleteStore();
     if (c.stored) {
-      ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, "SOFTWARE\\Varnell\\TR5120 Programmer\\Profiles", "WriteInterval",
+      ASSERT_EQ(RegWriteString(kUser, "SOFTWARE\\Varnell\\TR5120 Programmer\\Profiles", "WriteInterval",
                                c.stored),
                 0);
     }

@@ -149,7 +149,12 @@ TEST(ProfileFile, ThereIsNoSmallLimitOnSegments) {
 // Numbers with a point, read and written, whatever the desktop's locale.
 TEST(ProfileFile, ACommaLocaleChangesNothing) {
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is not installed";
+  // The name POSIX gives the German locale, and the names Windows gives it.
+  bool comma = false;
+  for (const char *name : {"de_DE.UTF-8", "de-DE", "German_Germany.1252"})
+    comma = comma || std::setlocale(LC_NUMERIC, name) != nullptr;
+  ASSERT_TRUE(comma) << "no German locale is installed";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
   const Profile p = Parse(Json(R"("holdback": {"on": "both", "band": 1.5})",
                                R"({"type": "ramp-rate", "target": 150.5, "rate_per_min": 2.25})"));
   const std::string text = ProfileText(p);
