@@ -6,12 +6,21 @@
 
 namespace sim {
 
-Simulator::Simulator() : start_(std::chrono::steady_clock::now()) {}
+Simulator::Simulator() : speedFrom_(std::chrono::steady_clock::now()) {}
 
 Simulator::~Simulator() { stop(); }
 
+// Called with mutex_ held.
 double Simulator::now() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  return plantBase_ + speed_ * std::chrono::duration<double>(std::chrono::steady_clock::now() - speedFrom_).count();
+}
+
+void Simulator::setSpeed(double factor) {
+  if (!(factor > 0)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  plantBase_ = now();
+  speedFrom_ = std::chrono::steady_clock::now();
+  speed_ = factor;
 }
 
 std::string Simulator::path() const {

@@ -55,6 +55,10 @@ class Simulator {
   void setSetValue(double celsius);
   void setProcessValue(double celsius);
   void setPlant(const PlantModel &plant);
+  // The plant's clock runs `factor` times faster than real time from now on
+  // (a dry run of a profile at --speed N): PV follows SV in 1/factor of the
+  // time. 1 is real time.
+  void setSpeed(double factor);
 
   // Writes bytes to the line unasked (e.g. leftovers of an earlier reply).
   void sendBytes(const std::string &bytes);
@@ -81,7 +85,11 @@ class Simulator {
   std::atomic<bool> running_{false};
   std::string path_;
   size_t replies_ = 0;
-  std::chrono::steady_clock::time_point start_;
+  // The plant's clock: plantBase_ seconds at speedFrom_, running speed_ times
+  // faster since. Guarded by mutex_.
+  double speed_ = 1.0;
+  double plantBase_ = 0;
+  std::chrono::steady_clock::time_point speedFrom_;
   std::condition_variable framesArrived_;
 };
 

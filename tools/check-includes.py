@@ -32,6 +32,9 @@ FLOORS = [
     ("popups",),
     ("setpoint",),
     ("controller",),
+    # Profile file, engine and journal: the readings of the controller in,
+    # set values out through the controller's one write path.
+    ("profiles",),
     ("recording",),
     ("monitor",),
     ("settings",),

@@ -29,6 +29,8 @@ WINESERVER=/usr/lib/wine/wineserver
 # The suites tests/CMakeLists.txt builds for Windows (TR_WINDOWS_SUITES).
 SUITES="tr_tests_system toolbox_tests controller_frames_tests controller_rs232_tests
         controller_transaction_tests tr_tests_app setpoint_tests"
+# The profiles' file format, engine and journal (%LOCALAPPDATA% there).
+SUITES="$SUITES profiles_tests"
 
 stamp "cross build (MinGW-w64)"
 # -O1: a quarter faster to compile than Release's -O3, and the tests need no

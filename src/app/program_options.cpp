@@ -18,14 +18,18 @@ const char kUsage[] =
     "Usage: tr5120-programmer [options]\n"
     "       tr5120-programmer --read [--json] [port options]\n"
     "       tr5120-programmer --set VALUE [port options]\n"
-    "       tr5120-programmer --log [--interval SECONDS] [--count N] [port options]\n";
+    "       tr5120-programmer --log [--interval SECONDS] [--count N] [port options]\n"
+    "       tr5120-programmer --check FILE\n"
+    "       tr5120-programmer --run FILE [--fresh] [--speed N] [port options]\n";
 
 const char kDescription[] =
     "Programs and watches a TR5120 temperature controller on a serial line.\n"
-    "Without --read, --set or --log it opens its window; with one of them it\n"
-    "works on the command line only (no display needed) and exits with 0 on\n"
-    "success, 2 when the port cannot be opened or is in use, 3 when the\n"
-    "controller does not answer or answers malformed, 64 on bad options.\n";
+    "Without --read, --set, --log, --check or --run it opens its window; with\n"
+    "one of them it works on the command line only (no display needed) and\n"
+    "exits with 0 on success, 2 when the port cannot be opened or is in use, 3\n"
+    "when the controller does not answer or answers malformed (--run: when it\n"
+    "is lost for longer than the profile's recovery allows), 64 on bad options,\n"
+    "65 for a profile file that cannot be used (the reason names its place).\n";
 
 // The help as a person reads it: usage and description first, each option
 // with its value's name only (which options go together is said in words).
@@ -52,11 +56,25 @@ const char kFooter[] =
     "  [Ports]     which device each COM number opens: COM1..COM4 are\n"
     "              /dev/ttyS0..3 unless changed there; every serial adapter\n"
     "              found gets a number of its own, kept by its\n"
-    "              /dev/serial/by-id name (e.g. 5=/dev/serial/by-id/usb-...).\n"
+    "              /dev/serial/by-id name (e.g. 5=/dev/serial/by-id/usb-...);\n"
+    "  [Profiles]  WriteInterval: at least this many seconds between two set\n"
+    "              values a profile run writes (default 1).\n"
     "The command-line modes use the stored COM port unless --com is given,\n"
     "and never change the settings.\n"
     "The event history is hist.dat in the folder the program is started from;\n"
-    "the command-line modes do not write it.";
+    "the command-line modes do not write it.\n"
+    "\n"
+    "Profiles (--check, --run) are JSON files: segments ramp-rate, ramp-time,\n"
+    "step and soak, holdback, cycles, a start from PV, SV or a value, a\n"
+    "recovery policy and an end action (see examples/anneal-450.json and the\n"
+    "manual page). --run prints the rows of --log with segment,target,state\n"
+    "added and its messages on standard error; it ends with 0 when the profile\n"
+    "is done, and SIGINT or SIGTERM abort it with 0 (the controller keeps its\n"
+    "set value). It keeps a journal in $XDG_STATE_HOME/tr5120-programmer\n"
+    "(~/.local/state/tr5120-programmer): started again on the same file after\n"
+    "a crash, a kill or a power cut it takes the run up by the profile's\n"
+    "recovery policy (--fresh starts from the beginning). A run held for the\n"
+    "operator goes on at SIGUSR1.";
 
 // Qt's own options (-platform, -style, -display ...) are the desktop front
 // end's: they pass by the parser, with their value.
@@ -77,15 +95,17 @@ std::vector<std::string> WithoutQtOptions(int argc, char **argv) {
 // parse: a bad option then ends with the status a script of that mode tests.
 bool AsksForCommandLineMode(const std::vector<std::string> &args) {
   for (const std::string &a : args)
-    if (a == "--read" || a == "--log" || a == "--set" || a.rfind("--set=", 0) == 0) return true;
+    for (const char *mode : {"--read", "--log", "--set", "--check", "--run"})
+      if (a == mode || a.rfind(std::string(mode) + "=", 0) == 0) return true;
   return false;
 }
 
 struct Raw {
   std::vector<std::string> ports;
-  std::string com, setValue, interval, count;
+  std::string com, setValue, interval, count, check, run, speed;
   bool read = false, log = false, debugPassword = false, version = false;
   bool setGiven = false;  // --set, also with an empty value
+  bool checkGiven = false, runGiven = false;
 };
 
 void DefineOptions(CLI::App &app, Raw &raw) {
@@ -119,14 +139,31 @@ void DefineOptions(CLI::App &app, Raw &raw) {
   auto *interval = app.add_option("--interval", raw.interval, "with --log: seconds between polls (default 1)")
                        ->type_name("SECONDS");
   auto *count = app.add_option("--count", raw.count, "with --log: end after N rows")->type_name("N");
+  auto *check = app.add_option("--check", raw.check, "check a profile file and print its plan")->type_name("FILE");
+  auto *run = app.add_option("--run", raw.run,
+                             "run a profile on the controller: the rows of --log with\n"
+                             "segment,target,state, until it is done or SIGINT/SIGTERM")
+                  ->type_name("FILE");
+  auto *fresh = app.add_flag("--fresh", programOptions.fresh,
+                             "with --run: start from the beginning, not from the\n"
+                             "journal an earlier run of FILE left");
+  auto *speed = app.add_option("--speed", raw.speed,
+                               "with --simulate: the simulated plant, and a --run\n"
+                               "profile, on a clock N times faster (1 to 60)")
+                    ->type_name("N");
   auto *com = app.add_option("--com", raw.com, "with a mode: use COM port N for this run")->type_name("N");
-  read->excludes(set)->excludes(log)->excludes(debug);
-  set->excludes(log)->excludes(debug);
-  log->excludes(debug);
+  read->excludes(set)->excludes(log)->excludes(debug)->excludes(check)->excludes(run);
+  set->excludes(log)->excludes(debug)->excludes(check)->excludes(run);
+  log->excludes(debug)->excludes(check)->excludes(run);
+  check->excludes(run)->excludes(debug);
+  run->excludes(debug);
   json->needs(read);
   interval->needs(log);
   count->needs(log);
-  for (CLI::Option *o : {read, json, set, log, interval, count, com}) o->group("Command-line modes");
+  fresh->needs(run);
+  for (CLI::Option *o : {read, json, set, log, interval, count, check, run, fresh, com})
+    o->group("Command-line modes");
+  speed->group("Port options");
   // The port options of every mode, also the desktop's.
   app.get_option("--simulate")->group("Port options");
   app.get_option("--port")->group("Port options");
@@ -141,12 +178,20 @@ std::string TakeValues(const Raw &raw) {
   if (raw.read) o.mode = MODE_READ;
   if (raw.log) o.mode = MODE_LOG;
   if (raw.setGiven) o.mode = MODE_SET;
+  if (raw.checkGiven) o.mode = MODE_CHECK;
+  if (raw.runGiven) o.mode = MODE_RUN;
+  o.profileFile = raw.checkGiven ? raw.check : raw.run;
+  if ((raw.checkGiven || raw.runGiven) && o.profileFile.empty()) return "--check and --run need a profile file";
+  if (!raw.speed.empty() && !o.simulate)
+    return "--speed needs --simulate: a real controller's plant keeps its own time";
+  if (!raw.speed.empty() && (!ParseNumber(raw.speed, &o.speed) || o.speed < 1 || o.speed > 60))
+    return "--speed: '" + raw.speed + "' is no whole number from 1 to 60";
   if (o.mode == MODE_SET && !ParseTemperatureText(raw.setValue, &o.setValue))
     return "--set: '" + raw.setValue + "' is no temperature (e.g. 150, 150.5, 150C, 302F)";
   // --com names a port for a mode; the desktop chooses (and stores) its port
   // in Settings.
-  if (!raw.com.empty() && (o.mode == MODE_DESKTOP || o.mode == MODE_SET_DEBUG_PASSWORD))
-    return "--com needs --read, --set or --log";
+  if (!raw.com.empty() && (o.mode == MODE_DESKTOP || o.mode == MODE_SET_DEBUG_PASSWORD || o.mode == MODE_CHECK))
+    return "--com needs --read, --set, --log or --run";
   if (!raw.com.empty() && (!ParseNumber(raw.com, &o.comPort) || o.comPort < 1 || o.comPort > RS232_MAX_PORT))
     return "--com: '" + raw.com + "' is no COM port number from 1 to 255";
   if (!raw.interval.empty() &&
@@ -188,6 +233,8 @@ int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err) {
     problem = e.what();
   }
   raw.setGiven = app.count("--set") > 0;
+  raw.checkGiven = app.count("--check") > 0;
+  raw.runGiven = app.count("--run") > 0;
   if (problem.empty() && raw.version) {
     std::fprintf(out, "tr5120-programmer %s\n", SOFTWARE_VERSION);
     return 0;

@@ -16,6 +16,8 @@ enum ProgramMode {
   MODE_READ,                // --read [--json]
   MODE_SET,                 // --set VALUE
   MODE_LOG,                 // --log [--interval SECONDS] [--count N]
+  MODE_CHECK,               // --check FILE: a profile's plan
+  MODE_RUN,                 // --run FILE [--fresh]: a profile run
   MODE_SET_DEBUG_PASSWORD,  // --set-debug-password
 };
 
@@ -36,6 +38,9 @@ struct ProgramOptions {
   double logInterval = 1.0;     // --log: seconds from one poll's start to the next
   long logCount = 0;            // --log: rows before the end; 0 runs until a signal
   std::vector<int> givenPorts;  // COM numbers --port gave a device for this run
+  std::string profileFile;      // --check FILE, --run FILE
+  bool fresh = false;           // --run: ignore the journal of an earlier run
+  int speed = 1;                // --simulate --speed N: plant (and profile) N times faster
 };
 
 extern ProgramOptions programOptions;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/app_context.h"
+#include "runtime/system/numbers.h"
 #include "history/histbuf.h"
 #include "runtime/panels/userint.h"
 #include "runtime/toolbox/registry.h"
@@ -24,6 +25,12 @@
 // Where the main window was and how large, in a sub-key of its own for the
 // same reason ([Window] in settings.conf).
 #define WINDOW_KEY SETTINGS_KEY "\\Window"
+// A profile run's pause between two set value writes, in seconds (a
+// controller that keeps its set value in EEPROM wants few writes). Read,
+// never written: the operator sets it in the file.
+#define PROFILES_KEY SETTINGS_KEY "\\Profiles"
+#define PROFILES_WRITE_INTERVAL_VALUE "WriteInterval"
+#define PROFILES_WRITE_INTERVAL_MAX 86400.0
 
 namespace {
 
@@ -78,6 +85,21 @@ int SaveWindowPlace(int panel) {
 
 }  // namespace
 
+void LoadProfileSettings() {
+  AppSettings &s = appContext.settings;
+  std::string text;
+  if (RegReadString(SETTINGS_ROOT, PROFILES_KEY, PROFILES_WRITE_INTERVAL_VALUE, &text) != 0) return;
+  double seconds = 0;
+  if (ParseNumber(text, &seconds) && seconds >= 0 && seconds <= PROFILES_WRITE_INTERVAL_MAX) {
+    s.profileWriteInterval = seconds;
+    return;
+  }
+  const std::string warning = "[Profiles] WriteInterval=" + text +
+                              " is no number of seconds from 0 to 86400; profiles write at most every " +
+                              FormatFixed(s.profileWriteInterval, 0) + " s.";
+  ShowMessage("WARNING", warning.c_str(), 1, LOG_WARN);
+}
+
 void LoadRegistrySettings() {
   AppSettings &s = appContext.settings;
   // Read whatever the main key holds: a missing folder is the default one.
@@ -85,6 +107,7 @@ void LoadRegistrySettings() {
   if (RegReadString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, &folder) == 0)
     s.recordingFolder = folder;
   if (appContext.mainPanel > 0) RestoreWindowPlace(appContext.mainPanel);
+  LoadProfileSettings();
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
   if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {

@@ -9,6 +9,11 @@
 // defaults. The main window's place and size ([Window], counted apart from
 // the five) go to the main panel when it is loaded.
 void LoadRegistrySettings();
+// [Profiles] WriteInterval (not one of the five: read alone, never written,
+// a missing one is the default of 1 s); a value that is no number of
+// seconds from 0 to 86400 gives one WARNING and keeps the default.
+// LoadRegistrySettings calls it.
+void LoadProfileSettings();
 // Writes the five values at exit, and the main window's place and size once
 // it was shown; a refused write gives one ERROR, logged before the history
 // file is written.

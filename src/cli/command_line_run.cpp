@@ -85,3 +85,19 @@ int ControllerFailure(const char *otherwise) {
   TellError(RunPortName() + ": " + text);
   return EXIT_CONTROLLER_FAILED;
 }
+
+std::string FirstControllerError() {
+  std::lock_guard<std::mutex> lock(g_errorMutex);
+  return g_firstError;
+}
+
+int RetryControllerPort() {
+  {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    g_firstError.clear();
+  }
+  const int port = appContext.settings.comPort.load();
+  PortTransaction transaction;
+  CloseCom(port);
+  return OpenControllerPort(port);
+}

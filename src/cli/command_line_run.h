@@ -9,6 +9,7 @@
 // of app/program_options.h).
 #define EXIT_PORT_UNAVAILABLE 2   // the port cannot be opened or is in use
 #define EXIT_CONTROLLER_FAILED 3  // the controller is silent or answers malformed
+#define EXIT_BAD_PROFILE 65       // a profile file that cannot be used (EX_DATAERR of sysexits.h)
 
 // Installs the console front end, reads the settings (a first start's
 // WARNING goes to standard error) and opens the run's COM port. 0, or
@@ -26,6 +27,14 @@ std::string RunPortName();
 // reported none, as for a reply that was well formed but of no use), then
 // EXIT_CONTROLLER_FAILED.
 int ControllerFailure(const char *otherwise);
+// The first error's text since the start (or the last retry); "" for none.
+std::string FirstControllerError();
+// For a mode that goes on trying a controller that failed (a profile run
+// waiting for its controller): after the first error the port's waits stay
+// cancelled, so the port is closed and opened again and the error
+// forgotten. 0, or the error of the open.
+int RetryControllerPort();
+
 // The text of "Could not retrieve some or all of the parameters.".
 extern const char kIncompleteAcquisition[];
 

@@ -11,6 +11,7 @@
 #include "controller/acquisition.h"
 #include "controller/frames.h"
 #include "controller/serial_line.h"
+#include "controller/set_value_write.h"
 #include "runtime/system/numbers.h"
 #include "setpoint/units.h"
 #include "state/app_context.h"
@@ -41,13 +42,6 @@ void Print(const std::string &text) {
   std::fflush(stdout);
 }
 
-// The write of appContext.setValue and its reply as one transaction, as GO
-// writes it.
-bool WriteSetValue() {
-  PortTransaction transaction;
-  return SendControllerCommand(CMD_WRITE_SET_VALUE, 0) && ReplyArrived();
-}
-
 }  // namespace
 
 bool SetValueAccepted(double value, unsigned char celsius) {
@@ -76,8 +70,7 @@ int RunSetMode(const TemperatureText &value) {
   if (!SetValueAccepted(value.value, unit)) return EXIT_BAD_COMMAND_LINE;
 
   const float wanted = DisplayToCelsius(static_cast<float>(value.value), unit);
-  c.setValue = wanted;
-  if (!WriteSetValue()) return ControllerFailure("The controller did not acknowledge the set value.");
+  if (!WriteControllerSetValue(wanted)) return ControllerFailure("The controller did not acknowledge the set value.");
   // Read back: the controller's own word on what it now holds.
   if (AcquireControllerParameters() < 4) return ControllerFailure(kIncompleteAcquisition);
 
@@ -94,6 +87,8 @@ int RunSetMode(const TemperatureText &value) {
 }
 
 int RunCommandLineMode(const ProgramOptions &options) {
+  if (options.mode == MODE_CHECK) return RunCheckMode(options.profileFile);
+  if (options.mode == MODE_RUN) return RunProfileMode(options);
   // A value with its unit is checked before the port is touched.
   if (options.mode == MODE_SET && options.setValue.unit != TEMPERATURE_UNIT_NONE &&
       !SetValueAccepted(options.setValue.value, static_cast<unsigned char>(options.setValue.unit)))

@@ -4,7 +4,9 @@
 #include "runtime/system/numbers.h"
 #include "setpoint/units.h"
 
-std::string RecordHeaderLine() { return "time,seconds,sv,pv,unit\n"; }
+std::string RecordHeaderLine(bool withProfile) {
+  return withProfile ? "time,seconds,sv,pv,unit,segment,target,state\n" : "time,seconds,sv,pv,unit\n";
+}
 
 std::string RecordRowLine(const RecordSample &s) {
   const int decimals = s.oneDecimal ? 1 : 0;
@@ -15,7 +17,12 @@ std::string RecordRowLine(const RecordSample &s) {
   row += FormatFixed(CelsiusToDisplay(s.setValueCelsius, s.celsius), decimals);
   row += ',';
   row += FormatFixed(CelsiusToDisplay(s.processValueCelsius, s.celsius), decimals);
-  row += s.celsius ? ",C\n" : ",F\n";
+  row += s.celsius ? ",C" : ",F";
+  if (!s.profileState.empty()) {
+    row += ',' + std::to_string(s.profileSegment) + ',' +
+           FormatFixed(CelsiusToDisplay(s.profileTargetCelsius, s.celsius), decimals) + ',' + s.profileState;
+  }
+  row += '\n';
   return row;
 }
 

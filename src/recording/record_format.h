@@ -10,6 +10,17 @@
 // sv, pv   set and process value in the display unit, with the display
 //          precision (0 or 1 decimal), always with a point
 // unit     C or F
+//
+// A profile run adds three columns (the same in the window's recording of a
+// profile run and in the command line's --run):
+//
+//   time,seconds,sv,pv,unit,segment,target,state
+//   2026-12-16T14:03:28+01:00,1.002,150.0,87.5,C,1,152.5,running
+//
+// segment  the segment running, 1 for the first
+// target   the set value the profile asks for at that moment, display unit
+//          and precision (sv is what the controller reported)
+// state    running, held (by holdback), paused, done or aborted
 #pragma once
 
 #include <ctime>
@@ -22,10 +33,15 @@ struct RecordSample {
   float processValueCelsius = 0;
   unsigned char celsius = 1;  // display unit: nonzero °C
   int oneDecimal = 1;         // display precision: nonzero one decimal
+  // A profile run's columns, written when profileState is not empty.
+  int profileSegment = 0;  // 1 = the first
+  float profileTargetCelsius = 0;
+  std::string profileState;
 };
 
-// The header line and one row, each ending in a line feed.
-std::string RecordHeaderLine();
+// The header line and one row, each ending in a line feed; withProfile adds
+// the profile run's three column names.
+std::string RecordHeaderLine(bool withProfile = false);
 std::string RecordRowLine(const RecordSample &sample);
 
 // The file of a recording started at t: "2026-12-16_14-03-27.csv".

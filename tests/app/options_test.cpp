@@ -76,6 +76,21 @@ TEST(ProgramOptions, HelpSaysWhereTheSettingsAreKeptAndWhatTheyHold) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
+TEST(ProgramOptions, ProfileModesTakeTheirFileAndOptions) {
+  EXPECT_EQ(Parse({"--check", "a.json"}).status, -1);
+  EXPECT_EQ(programOptions.mode, MODE_CHECK);
+  EXPECT_EQ(programOptions.profileFile, "a.json");
+  EXPECT_EQ(Parse({"--simulate", "--speed", "60", "--run", "b.json", "--fresh"}).status, -1);
+  EXPECT_EQ(programOptions.mode, MODE_RUN);
+  EXPECT_EQ(programOptions.profileFile, "b.json");
+  EXPECT_TRUE(programOptions.fresh);
+  EXPECT_EQ(programOptions.speed, 60);
+  const std::string help = Parse({"--help"}).out;
+  for (const char *text : {"--check FILE", "--run FILE", "--fresh", "--speed N", "[Profiles]", "WriteInterval",
+                           "examples/anneal-450.json", "SIGUSR1", "65 for a profile file"})
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
 // --port wins over the port table for the run, also when the table is read
 // again (the Settings dialog does), and is never stored.
 TEST(ProgramOptions, APortGivenOnTheCommandLineIsForThisRunOnly) {

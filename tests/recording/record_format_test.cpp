@@ -105,7 +105,29 @@ INSTANTIATE_TEST_SUITE_P(Units, RecordRows,
                                                    "2026-12-16T14:03:27+01:00,3600.250,77,10,F\n"}),
                          [](const ::testing::TestParamInfo<RowCase> &p) { return p.param.name; });
 
-TEST(RecordFormat, HeaderNamesTheColumns) { EXPECT_EQ(RecordHeaderLine(), "time,seconds,sv,pv,unit\n"); }
+TEST(RecordFormat, HeaderNamesTheColumns) {
+  EXPECT_EQ(RecordHeaderLine(), "time,seconds,sv,pv,unit\n");
+  EXPECT_EQ(RecordHeaderLine(true), "time,seconds,sv,pv,unit,segment,target,state\n");
+}
+
+// A profile run's rows carry its segment, the set value it asks for (in the
+// display unit and precision, as sv) and its state.
+TEST(RecordFormat, AProfileRunAddsSegmentTargetAndState) {
+  ScopedTimeZone zone("UTC0");
+  RecordSample s;
+  s.wallTime = kWinter;
+  s.secondsSinceStart = 60;
+  s.setValueCelsius = 100.0f;
+  s.processValueCelsius = 98.0f;
+  s.profileSegment = 3;
+  s.profileTargetCelsius = 102.34f;
+  s.profileState = "held";
+  EXPECT_EQ(RecordRowLine(s), "2026-12-16T13:03:27+00:00,60.000,100.0,98.0,C,3,102.3,held\n");
+  s.celsius = 0;
+  s.oneDecimal = 0;
+  s.profileState = "running";
+  EXPECT_EQ(RecordRowLine(s), "2026-12-16T13:03:27+00:00,60.000,212,208,F,3,216,running\n");
+}
 
 // A desktop whose numbers have a decimal comma writes the same file.
 TEST(RecordFormat, ACommaLocaleChangesNothing) {

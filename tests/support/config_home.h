@@ -1,8 +1,9 @@
 // A private configuration folder for a test that starts the program (or any
 // part of it that reads or writes settings): XDG_CONFIG_HOME and HOME point
 // into a fresh temporary folder for the life of a ConfigHome, so no test reads
-// or writes the real ~/.config/tr5120-programmer. On Windows APPDATA points
-// there, and the registry is a private one (private_registry.h).
+// or writes the real ~/.config/tr5120-programmer. XDG_STATE_HOME (the
+// profile journals) points there too. On Windows APPDATA and LOCALAPPDATA
+// point there, and the registry is a private one (private_registry.h).
 //
 //   testing_support::ConfigHome config;   // in the fixture
 //   config.SeedCompleteStore();           // a start without the first-start WARNING
@@ -76,7 +77,9 @@ class ConfigHome {
       : root_("tr-config-home"),
         xdg_("XDG_CONFIG_HOME", (root_.Path() / "config").string().c_str()),
         home_("HOME", (root_.Path() / "home").string().c_str()),
-        appData_("APPDATA", (root_.Path() / "config").string().c_str()) {
+        appData_("APPDATA", (root_.Path() / "config").string().c_str()),
+        state_("XDG_STATE_HOME", (root_.Path() / "state").string().c_str()),
+        localAppData_("LOCALAPPDATA", (root_.Path() / "state").string().c_str()) {
     std::filesystem::create_directories(Root() / "home");
   }
   ConfigHome(const ConfigHome &) = delete;
@@ -94,6 +97,14 @@ class ConfigHome {
 #endif
   }
   std::filesystem::path SettingsFile() const { return Folder() / "settings.conf"; }
+  // The program's state folder (the profile journals).
+  std::filesystem::path StateFolder() const {
+#ifdef _WIN32
+    return Root() / "state" / "Varnell" / "TR5120 Programmer";
+#else
+    return Root() / "state" / "tr5120-programmer";
+#endif
+  }
 
   // The [Settings] group with exactly the five values: the start reads them
   // without a message.
@@ -128,7 +139,7 @@ class ConfigHome {
 
  private:
   TempDir root_;
-  ScopedEnv xdg_, home_, appData_;
+  ScopedEnv xdg_, home_, appData_, state_, localAppData_;
 #ifdef _WIN32
   PrivateRegistry registry_;
 #endif

@@ -75,6 +75,27 @@ TEST(ConfigFolder, FollowsXdgConfigHomeOrTheHomeFolder) {
   }
 }
 
+TEST(StateFolder, FollowsXdgStateHomeOrTheHomeFolderAndIsCreatedPrivate) {
+  ConfigHome home;
+  const std::string h = (home.Root() / "home").string();
+  const struct {
+    const char *xdg;
+    std::string folder;
+  } cases[] = {
+      {"/somewhere/state", "/somewhere/state/tr5120-programmer"},
+      {nullptr, h + "/.local/state/tr5120-programmer"},
+      {"relative/state", h + "/.local/state/tr5120-programmer"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+    ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
+    EXPECT_EQ(StateFolderPath(), c.folder);
+  }
+  ScopedEnv xdg("XDG_STATE_HOME", nullptr);
+  ASSERT_EQ(MakeStateFolder(), 0);
+  EXPECT_EQ(ModeOf(fs::path(h) / ".local" / "state" / "tr5120-programmer"), 0700u);
+}
+
 TEST(ConfigFolder, IsCreatedPrivateWithItsParents) {
   ConfigHome home;
   ScopedEnv xdg("XDG_CONFIG_HOME", (home.Root() / "a" / "b").c_str());

@@ -45,6 +45,16 @@ TEST_F(FilesWin32, TheFolderIsInAppDataAndIsMadeWithItsParents) {
   EXPECT_EQ(MakeConfigFolder(), 0);  // again: nothing to do
 }
 
+// The state folder (profile journals) belongs to the machine: LOCALAPPDATA,
+// not the roaming APPDATA.
+TEST_F(FilesWin32, TheStateFolderIsInLocalAppData) {
+  testing_support::ConfigHome config;
+  EXPECT_EQ(StateFolderPath(), Utf8(config.StateFolder()));
+  EXPECT_NE(StateFolderPath(), ConfigFolderPath());
+  EXPECT_EQ(MakeStateFolder(), 0);
+  EXPECT_TRUE(fs::is_directory(config.StateFolder()));
+}
+
 TEST_F(FilesWin32, AReplaceLeavesTheNewContentAndNoTemporaryFile) {
   // A name outside ASCII: the path must reach the system as UTF-16.
   const fs::path file = dir_.Path() / L"Verlauf \u00e4\u00f6\u00fc.dat";

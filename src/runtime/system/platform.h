@@ -24,4 +24,9 @@ std::string JoinPath(const std::string &folder, const std::string &name);
 // True for an absolute path of this platform ("/x", or "C:\x" and "\\server\x").
 bool IsAbsolutePath(const std::string &path);
 
+// The absolute, normal form of an existing file's path (links followed on
+// POSIX, "." and ".." taken out on both): one name for one file, whatever
+// folder it was named from. The path as given when the system cannot tell.
+std::string AbsoluteFilePath(const std::string &path);
+
 }  // namespace rt

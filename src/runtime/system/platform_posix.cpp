@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "runtime/system/utility.h"
@@ -34,6 +35,14 @@ bool IsRegularFile(const std::string &path) {
 std::string JoinPath(const std::string &folder, const std::string &name) { return folder + '/' + name; }
 
 bool IsAbsolutePath(const std::string &path) { return !path.empty() && path[0] == '/'; }
+
+std::string AbsoluteFilePath(const std::string &path) {
+  char *resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
 
 }  // namespace rt
 

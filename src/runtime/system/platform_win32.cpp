@@ -37,6 +37,16 @@ bool IsAbsolutePath(const std::string &path) {
   return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
 }
 
+std::string AbsoluteFilePath(const std::string &path) {
+  const std::wstring wide = Widen(path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::vector<wchar_t> buffer(size + 1);
+  const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (n == 0 || n >= buffer.size()) return path;
+  return Narrow(std::wstring(buffer.data(), n));
+}
+
 }  // namespace rt
 
 int SetFileHiddenAttribute(const char *path) {

@@ -20,6 +20,17 @@
 // "" when no such folder is known.
 std::string ConfigFolderPath();
 
+// The program's folder for state that outlives a run but is no setting (a
+// profile run's journal). POSIX: $XDG_STATE_HOME/tr5120-programmer, or
+// ~/.local/state/tr5120-programmer when XDG_STATE_HOME is unset or not
+// absolute. Windows: %LOCALAPPDATA%\Varnell\TR5120 Programmer (the known
+// folder when LOCALAPPDATA is unset or not absolute): it belongs to this
+// machine and does not roam. "" when no such folder is known.
+std::string StateFolderPath();
+// Creates it and any missing parent, each new one private to the user.
+// 0, or an errno (ENOENT when no folder is known).
+int MakeStateFolder();
+
 // The desktop's documents folder: XDG_DOCUMENTS_DIR of the user's
 // user-dirs.dirs ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/...) where
 // one is configured, else ~/Documents. It need not exist. "" when no home

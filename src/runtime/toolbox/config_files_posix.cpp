@@ -166,6 +166,15 @@ std::string ConfigFilePath(const char *name) {
 
 int MakeConfigFolder() { return MakeFolders(ConfigFolderPath(), 0700); }
 
+std::string StateFolderPath() {
+  if (const char *xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/" + kFolderName;
+  const std::string home = HomeFolder();
+  return home.empty() ? "" : home + "/.local/state/" + kFolderName;
+}
+
+int MakeStateFolder() { return MakeFolders(StateFolderPath(), 0700); }
+
 int ReadFileInChunks(const std::string &path, const std::function<bool(const char *, size_t)> &take) {
   // O_NONBLOCK: a pipe under the file's name must not hang the program.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

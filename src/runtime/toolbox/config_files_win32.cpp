@@ -35,6 +35,16 @@ std::string AppDataFolder() {
   return out;
 }
 
+std::string LocalAppDataFolder() {
+  if (const char *env = std::getenv("LOCALAPPDATA"); env && IsAbsolute(env)) return env;
+  PWSTR path = nullptr;
+  std::string out;
+  if (SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path) == S_OK)
+    out = rt::Narrow(path);
+  CoTaskMemFree(path);
+  return out;
+}
+
 // Attributes of a name; INVALID_FILE_ATTRIBUTES when it does not exist.
 DWORD AttributesOf(const std::string &path) { return GetFileAttributesW(rt::Widen(path).c_str()); }
 
@@ -82,6 +92,13 @@ int MakeFolderPath(const std::string &path) {
 }
 
 int MakeConfigFolder() { return MakeFolderPath(ConfigFolderPath()); }
+
+std::string StateFolderPath() {
+  const std::string local = LocalAppDataFolder();
+  return local.empty() ? "" : local + "\\" + kFolderName;
+}
+
+int MakeStateFolder() { return MakeFolderPath(StateFolderPath()); }
 
 std::string DocumentsFolderPath() {
   PWSTR path = nullptr;

@@ -27,6 +27,7 @@ const KeyGroup kKeys[] = {
     {"SOFTWARE\\Varnell\\TR5120 Programmer", "Settings"},
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Recording", "Recording"},
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Window", "Window"},
+    {"SOFTWARE\\Varnell\\TR5120 Programmer\\Profiles", "Profiles"},
 };
 
 // True when `child` is a key directly below `parent`.
