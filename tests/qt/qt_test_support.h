@@ -22,7 +22,7 @@ inline QApplication &App() {
   static int argc = 1;
   static char name[] = "tr_tests_qt";
   static char *argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication *app = [] {
     auto *a = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
