@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "runtime/system/utility.h"
@@ -34,6 +35,23 @@ bool IsRegularFile(const std::string &path) {
 std::string JoinPath(const std::string &folder, const std::string &name) { return folder + '/' + name; }
 
 bool IsAbsolutePath(const std::string &path) { return !path.empty() && path[0] == '/'; }
+
+std::filesystem::path PathFromUtf8(const std::string &utf8) { return std::filesystem::path(utf8); }
+
+std::string Utf8FromPath(const std::filesystem::path &path) { return path.string(); }
+
+std::string EnvironmentVariable(const char *name) {
+  const char *value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv && argv[i]; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+void AttachParentConsole() {}
 
 }  // namespace rt
 
