@@ -16,14 +16,24 @@ macro(tr_windows_runtime_file file subdir)
   list(APPEND TR_WINDOWS_RUNTIME_FILES "${file}|${subdir}")
 endmacro()
 
+# An imported Qt library's or plugin's file (the names are needed when the
+# build is configured, for the copies' names).
+macro(tr_windows_qt_file target subdir)
+  get_target_property(location ${target} LOCATION)
+  if(NOT location)
+    message(FATAL_ERROR "${target} has no file")
+  endif()
+  tr_windows_runtime_file(${location} ${subdir})
+endmacro()
+
 foreach(module Core Gui Widgets PrintSupport)
-  tr_windows_runtime_file($<TARGET_FILE:Qt6::${module}> .)
+  tr_windows_qt_file(Qt6::${module} .)
 endforeach()
 foreach(plugin QWindowsIntegrationPlugin QOffscreenIntegrationPlugin)
-  tr_windows_runtime_file($<TARGET_FILE:Qt6::${plugin}> platforms)
+  tr_windows_qt_file(Qt6::${plugin} platforms)
 endforeach()
 if(TARGET Qt6::QWindowsVistaStylePlugin)
-  tr_windows_runtime_file($<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> styles)
+  tr_windows_qt_file(Qt6::QWindowsVistaStylePlugin styles)
 endif()
 
 if(MINGW)
@@ -40,22 +50,29 @@ if(MINGW)
 endif()
 
 include(GNUInstallDirs)
-set(copies "")
-set(sources "")
+# Copied without their debugging symbols where the toolchain can strip them
+# (libstdc++-6.dll shrinks from 23 MB to 2): the build's copies are what is
+# installed and packed.
+set(outputs "")
 foreach(entry ${TR_WINDOWS_RUNTIME_FILES})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 file)
   list(GET parts 1 subdir)
-  set(folder ${TR_RUNTIME_DIR}/${subdir})
-  list(APPEND copies COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${folder})
-  list(APPEND sources ${file})
-  install(FILES ${file} DESTINATION ${CMAKE_INSTALL_BINDIR}/${subdir})
+  get_filename_component(name ${file} NAME)
+  set(out ${TR_RUNTIME_DIR}/${subdir}/${name})
+  if(CMAKE_STRIP)
+    set(copy ${CMAKE_STRIP} --strip-unneeded -o ${out} ${file})
+  else()
+    set(copy ${CMAKE_COMMAND} -E copy ${file} ${out})
+  endif()
+  add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E make_directory ${TR_RUNTIME_DIR}/${subdir}
+                     COMMAND ${copy} DEPENDS ${file} VERBATIM)
+  list(APPEND outputs ${out})
+  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_BINDIR}/${subdir})
 endforeach()
-# Copied again only when one of them changes.
-set(stamp ${CMAKE_BINARY_DIR}/windows-runtime.stamp)
-add_custom_command(OUTPUT ${stamp} ${copies} COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-                   DEPENDS ${sources} VERBATIM)
-add_custom_target(tr_windows_runtime DEPENDS ${stamp})
+add_custom_target(tr_windows_runtime DEPENDS ${outputs})
 # Every executable of the build depends on the panel resources, and so on these.
 add_dependencies(tr_resources tr_windows_runtime)
+
+# The installer of all this (cpack in the build folder).
+include(TrWindowsInstaller)
