@@ -131,9 +131,10 @@ stamp "Wine prefix, COM5 -> $suites_pty, COM6 -> $desktop_pty"
 # The mapping is read when the Wine server starts.
 "$WINESERVER" -k || true
 "$WINESERVER" -w || true
-# A server of our own with its output discarded: the one wine would start
-# inherits this script's output and dumps its object table there when killed.
-"$WINESERVER" -p5 >/dev/null 2>&1 || true
+# A server of our own, kept until the end (-p) with its output discarded: one
+# that wine would start inherits this script's output and dumps its object
+# table there when killed.
+"$WINESERVER" -p >/dev/null 2>&1 || true
 
 # The offscreen platform finds its fonts in a folder (it has no font
 # configuration under Windows): DejaVu Sans, as on Linux. Wine hands a
