@@ -10,6 +10,7 @@
 #   check_smoke_run    start, intro, main and history windows, GO, polls and
 #                      plots, STOP, Quit: exit 0, hist.dat written
 #   check_session_end  the Windows session ends while the program monitors
+#                      and a question waits for the operator
 #   check_installer    the NSIS installer: silent install, the installed
 #                      program starts, the uninstaller removes it
 
@@ -151,11 +152,22 @@ check_session_end() {
   wait_until_ready || return 1
   keys ctrl+g
   wait_for 30 polls_after_go || fail "no polls after GO" || return 1
+  # The operator has asked to erase the history and not answered yet: the
+  # session ends inside that question (the program's end must not wait for
+  # it, and the history must not be erased by it). The history viewer's
+  # Erase button, at the left of its button row.
+  local history
+  history=$(window 'Event History')
+  xdotool windowraise "$history"
+  sleep 0.5
+  xdotool mousemove --window "$history" 65 383 click 1
+  wait_for 10 has_window 'Erase History' || fail "no question before erasing" || return 1
   # Wine sends WM_QUERYENDSESSION and WM_ENDSESSION to every window, then ends
   # the processes, as Windows does at a logoff.
   "$WINE" wineboot --end-session
   wait_exit 60 || return 1
-  hist_has "$run" "Monitoring started" && hist_has "$run" "Monitoring stopped!" || return 1
+  hist_has "$run" "Program started!" && hist_has "$run" "Monitoring started" &&
+    hist_has "$run" "Monitoring stopped!" || return 1
   "$WINE" reg query "$settings_key" /v CHRTT 2>/dev/null | grep -q 0xa ||
     fail "the settings were not saved for the user" || return 1
 }
