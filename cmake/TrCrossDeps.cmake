@@ -29,3 +29,8 @@ if(NOT EXISTS ${TR_CROSS_INCLUDE}/CLI/CLI.hpp)
 endif()
 add_library(CLI11::CLI11 INTERFACE IMPORTED GLOBAL)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${TR_CROSS_INCLUDE})
+
+# Qt for the Windows desktop: the MinGW-w64 Qt SDK (TrCrossQt.cmake).
+if(TR_WITH_QT)
+  include(TrCrossQt)
+endif()

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# The Windows stage of CI: cross-builds the run-time layer, the program and
-# the Windows test suites with MinGW-w64, and runs the suites under Wine, the
-# serial ones against the Linux simulator through a Wine COM port.
+# The Windows stage of CI: cross-builds the program with its Qt desktop
+# (against the MinGW-w64 Qt SDK), the Windows test suites and the installer
+# with MinGW-w64, and runs under Wine on a private X server (Xvfb):
+#   - the suites, the Qt ones on the offscreen platform, the serial ones
+#     against the Linux simulator through a Wine COM port;
+#   - the desktop program on another simulator: GO, polls, STOP, Quit
+#     (screenshots of the main and history windows while it monitors);
+#   - the end of the Windows session while it monitors;
+#   - the installer: silent install, the installed program starts, uninstall.
+# (tools/windows-desktop-checks.sh holds the last three.)
 #
 #   bash tools/windows-check.sh        # from the top of a clone, as root (or with sudo)
 #   SKIP_DEPS=1 bash tools/windows-check.sh
+#   TR_QT_SDK_ARCHIVE=/path/qt6-mingw-w64-6.4.2.tar.xz bash tools/windows-check.sh
 #
-# The simulator is build/bin/tr5120-sim when the Linux build has it, else it
-# is built on its own in build-winsim. The Windows build is build-win.
+# The Windows build is build-win (the SDK is extracted there once); the
+# simulator is build/bin/tr5120-sim when the Linux build has it, else it is
+# built on its own in build-winsim. Screenshots and the installer:
+# build-win/artefacts/windows/ and build-win/TR5120-Programmer-<version>-win64.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -16,29 +26,43 @@ stamp() { echo "== windows: $1 ($(($(date +%s) - start)) s)"; }
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 if [ -z "${SKIP_DEPS:-}" ]; then
-  stamp "cross compiler and Wine"
+  stamp "cross compiler, Qt host tools, Wine, NSIS, Xvfb"
   export DEBIAN_FRONTEND=noninteractive
   # The -posix compiler has the thread model std::thread needs; googletest is
-  # Debian's GoogleTest source, built inside the cross build.
+  # Debian's GoogleTest source, built inside the cross build; moc, rcc and
+  # uic come from the host's Qt of the SDK's version; the offscreen platform
+  # of the Qt suites draws with the DejaVu fonts.
   $SUDO apt-get install -y --no-install-recommends \
-    g++-mingw-w64-x86-64-posix wine64 googletest nlohmann-json3-dev cmake ninja-build
+    g++-mingw-w64-x86-64-posix wine64 nsis xvfb xdotool x11-utils fonts-dejavu-core python3 \
+    qt6-base-dev qt6-base-dev-tools googletest nlohmann-json3-dev libcli11-dev cmake ninja-build
 fi
 
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 # The suites tests/CMakeLists.txt builds for Windows (TR_WINDOWS_SUITES).
 SUITES="tr_tests_system toolbox_tests controller_frames_tests controller_rs232_tests
-        controller_transaction_tests tr_tests_app setpoint_tests"
-# The profiles' file format, engine and journal (%LOCALAPPDATA% there).
-SUITES="$SUITES profiles_tests"
+        controller_transaction_tests tr_tests_app setpoint_tests profiles_tests tr_tests_qt tr_tests_screens"
 
-stamp "cross build (MinGW-w64)"
-# -O1: a quarter faster to compile than Release's -O3, and the tests need no
-# more (the stage has a budget of minutes on a machine without ccache).
+# The Qt SDK: given, or beside the source tree as the team keeps it.
+sdk_archive=${TR_QT_SDK_ARCHIVE:-}
+if [ -z "$sdk_archive" ]; then
+  for dir in ../shared/sdk /work/shared/sdk; do
+    if [ -f "$dir/qt6-mingw-w64-6.4.2.tar.xz" ]; then
+      sdk_archive=$(realpath "$dir/qt6-mingw-w64-6.4.2.tar.xz")
+      break
+    fi
+  done
+fi
+[ -n "$sdk_archive" ] || { echo "windows: no Qt SDK archive (set TR_QT_SDK_ARCHIVE)"; exit 1; }
+
+stamp "cross build (MinGW-w64, Qt $sdk_archive)"
+# -O1: a quarter faster to compile than Release's -O3, and the program and
+# the tests need no more. One build of everything: the program, the suites,
+# and the DLLs and plugins beside them; a warm tree builds what changed.
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTR_WITH_QT=OFF -DTR_WERROR=ON >/dev/null
-# shellcheck disable=SC2086
-cmake --build build-win --target $SUITES tr_resources
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTR_WERROR=ON \
+  -DTR_QT_SDK_ARCHIVE="$sdk_archive" >/dev/null
+cmake --build build-win
 
 stamp "the simulator (Linux)"
 SIM=build/bin/tr5120-sim
@@ -49,71 +73,124 @@ if [ ! -x "$SIM" ]; then
 fi
 
 work=$(mktemp -d)
+artefacts=$PWD/build-win/artefacts/windows
+mkdir -p "$artefacts"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-# No Mono or Gecko installer dialogs in a fresh prefix, and no sound driver
-# (the intro sound would only log ALSA complaints on a machine without sound).
-export WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv="
-sim_pid=""
+# No Mono or Gecko installer dialogs in a fresh prefix. The sound card is
+# ALSA's null device: the program's sounds really play, silently.
+export WINEDLLOVERRIDES="mscoree,mshtml,winepulse.drv="
+printf '</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n' >"$work/asound.conf"
+export ALSA_CONFIG_PATH="$work/asound.conf"
+sim_pids="" xvfb="" pid=""
 cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
-  exec 7>&- 2>/dev/null || true
+  for p in $pid $sim_pids $xvfb; do kill "$p" 2>/dev/null || true; done
+  exec 7>&- 8>&- 2>/dev/null || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The simulator reads commands on its standard input until it closes: a FIFO
-# held open by this script keeps it serving. A still plant, so that what a test
-# writes is what it reads back.
-mkfifo "$work/control"
-"$SIM" --tau 0 --noise 0 <"$work/control" >"$work/sim.out" 2>&1 &
-sim_pid=$!
-exec 7>"$work/control"
-for _ in $(seq 1 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.1
-done
-pty=$(head -n 1 "$work/sim.out")
-[ -e "$pty" ] || { echo "windows: the simulator gave no pseudo-terminal: $pty"; exit 1; }
+# start_sim NAME FD ARGS...: a simulator on a pseudo-terminal, reading
+# commands on a FIFO held open on FD; its pseudo-terminal in $pty.
+start_sim() {
+  local name=$1 fd=$2
+  shift 2
+  mkfifo "$work/$name.in"
+  # Appended to: the checks empty the file between their questions.
+  "$SIM" "$@" <"$work/$name.in" >>"$work/$name.out" 2>&1 &
+  sim_pids="$sim_pids $!"
+  eval "exec $fd>\"\$work/\$name.in\""
+  for _ in $(seq 1 100); do
+    [ -s "$work/$name.out" ] && break
+    sleep 0.1
+  done
+  pty=$(head -n 1 "$work/$name.out")
+  [ -e "$pty" ] || { echo "windows: the simulator $name gave no pseudo-terminal: $pty"; exit 1; }
+}
+# The suites' controller: a still plant, so that what a test writes is what
+# it reads back.
+start_sim suites 7 --tau 0 --noise 0
+suites_pty=$pty
+# The desktop's: PV climbs from 25 °C towards its set value of 120 °C.
+start_sim desktop 8 --tau 8 --noise 0.3 --sv 120 --pv 25
+desktop_pty=$pty
 
-stamp "Wine prefix, COM5 -> $pty"
-"$WINE" reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$pty" /f >/dev/null
+# A private X server: Wine needs one for any window, even a hidden one, and
+# the desktop runs on it. A display number nobody uses.
+for n in $(seq 130 170); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+
+stamp "Wine prefix, COM5 -> $suites_pty, COM6 -> $desktop_pty"
+"$WINE" reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$suites_pty" /f >/dev/null
+"$WINE" reg add 'HKLM\Software\Wine\Ports' /v COM6 /d "$desktop_pty" /f >/dev/null
 # The mapping is read when the Wine server starts.
 "$WINESERVER" -k || true
 "$WINESERVER" -w || true
-# A server of our own with its output discarded: the one wine would start
-# inherits this script's output and dumps its object table there when killed.
-"$WINESERVER" -p5 >/dev/null 2>&1 || true
+# A server of our own, kept until the end (-p) with its output discarded: one
+# that wine would start inherits this script's output and dumps its object
+# table there when killed.
+"$WINESERVER" -p >/dev/null 2>&1 || true
+
+# The offscreen platform finds its fonts in a folder (it has no font
+# configuration under Windows): DejaVu Sans, as on Linux. Wine hands a
+# QT_* variable to a Windows program only when it is given as WINEQT_*.
+mkdir -p "$work/fonts"
+ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+  /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$work/fonts/"
+fonts_dir="Z:${work//\//\\}\\fonts"
 
 cat <<'EOF'
 == windows: left out of the Windows run (the POSIX build runs them):
    - tests that set the simulator's faults, read its received frames or hang its line up
      (controller/transaction_test.cpp, controller/rs232_test.cpp, monitor, settings dialog,
-     about/debug password with pseudo-terminals): the simulator runs outside the test process
-     here; controller/transaction_com_test.cpp and rs232_com_test.cpp run instead
+     about/debug password with pseudo-terminals, CommaLocaleTest.TheWireTheHistoryFileAndThePanel-
+     KeepThePoint): the simulator runs outside the test process here;
+     controller/transaction_com_test.cpp and rs232_com_test.cpp run instead
    - settings.conf, the udev port table and file modes (toolbox/settings_file, port_table,
      config_files, registry over settings.conf; app/settings_store_test.cpp with fork and
-     rlimit): Windows keeps the settings in the registry (registry_win32_test.cpp,
-     app/settings_registry_test.cpp) and replaces files with MoveFileExW
-     (config_files_win32_test.cpp)
+     rlimit; the Settings dialog's port names, screens/settings_dialog_screen_test.cpp): Windows
+     keeps the settings in the registry (registry_win32_test.cpp, app/settings_registry_test.cpp)
+     and replaces files with MoveFileExW (config_files_win32_test.cpp)
    - ProgramOptions.HelpSaysWhereTheSettingsAreKeptAndWhatTheyHold and
      ProgramOptions.APortGivenOnTheCommandLineIsForThisRunOnly: the help text and the
      port table name settings.conf and /dev paths
-   - the Qt front end, panels, history, monitor, recording, screens and end-to-end suites:
-     Qt 6 for Windows is not packaged here, and those suites use signals, fork or POSIX TZ rules
+   - printing on a CUPS printer (qt/print_test.cpp) and the end of the session by a signal:
+     the session's end on Windows is tested with its window messages (qt/session_end_win32_test.cpp)
+   - the panels, history, monitor, recording and end-to-end suites: they use signals, fork,
+     pseudo-terminals or POSIX TZ rules; the desktop checks below run the program itself
 EOF
 declare -A FILTER=(
   [tr_tests_app]="-ProgramOptions.HelpSaysWhereTheSettingsAreKeptAndWhatTheyHold:ProgramOptions.APortGivenOnTheCommandLineIsForThisRunOnly"
+  [tr_tests_qt]="-CommaLocaleTest.TheWireTheHistoryFileAndThePanelKeepThePoint"
 )
 
 failed=""
 for suite in $SUITES; do
   stamp "$suite"
   filter="${FILTER[$suite]:-*}"
-  if ! (cd build-win/bin && TR5120_SIM_PORT=COM5 timeout 600 "$WINE" "$suite.exe" \
-        --gtest_filter="$filter" --gtest_brief=1); then
+  log="$work/$suite.log"
+  status=0
+  (cd build-win/bin && TR5120_SIM_PORT=COM5 WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="$fonts_dir" \
+    timeout 600 "$WINE" "$suite.exe" --gtest_filter="$filter" --gtest_brief=1) >"$log" 2>&1 || status=$?
+  cat "$log"
+  # A suite that ended early (a test that ended the process) says nothing of
+  # its summary: that is a failure too.
+  if [ "$status" -ne 0 ] || ! grep -q '^\[  PASSED  \]' "$log" || grep -q '^\[  FAILED  \]' "$log"; then
     failed="$failed $suite"
   fi
+done
+
+. tools/windows-desktop-checks.sh
+for check in smoke_run session_end installer; do
+  stamp "desktop: $check"
+  if ! "check_$check"; then failed="$failed $check"; fi
+  # A check that failed half-way leaves no program behind for the next one.
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
 done
 
 stamp "done"

@@ -2,11 +2,14 @@
 // command-line modes need no display), then runs the mode it asks for; with
 // none, the program in Qt windows.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/program_options.h"
 #include "cli/desktop.h"
 #include "cli/modes.h"
 #include "commands/debug_password.h"
+#include "runtime/system/platform.h"
 
 namespace {
 
@@ -25,6 +28,17 @@ int SetDebugPassword() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A windowed executable (Windows) prints to the console it was started from.
+  rt::AttachParentConsole();
+  // The arguments as UTF-8 on every platform; what main was given lives as
+  // long as the process, and so do these.
+  static std::vector<std::string> args = rt::CommandLineArguments(argc, argv);
+  static std::vector<char *> utf8Argv;
+  for (std::string &a : args) utf8Argv.push_back(a.data());
+  utf8Argv.push_back(nullptr);
+  argc = static_cast<int>(args.size());
+  argv = utf8Argv.data();
+
   const int status = ParseProgramOptions(argc, argv, stdout, stderr);
   if (status >= 0) return status;
   switch (programOptions.mode) {

@@ -31,7 +31,11 @@
 
 namespace {
 
+#ifdef _WIN32
+const char kCommaLocale[] = "German_Germany.1252";  // the C library's name for it there
+#else
 const char kCommaLocale[] = "de_DE.UTF-8";
+#endif
 const int kPort = 6;
 
 class CommaLocaleTest : public qttest::QtProgramTest {

@@ -14,8 +14,10 @@
 #include <QShortcut>
 #include <QThread>
 #include <QTimer>
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <fstream>
@@ -459,6 +461,10 @@ TEST_F(QtPanels, AWorkerPopupOverAnInstalledPanelIsReachableAndAnsweredIfItsPane
   EXPECT_EQ(answer.load(), 0);  // answered No
 }
 
+#ifndef _WIN32
+// The end of the session as a signal (POSIX); on Windows the session's end
+// comes as window messages (session_end_win32_test.cpp).
+
 // What the end of the session did, in order (user-interface thread).
 std::vector<std::string> endSteps;
 int EndTaskQuits(int, int, int event, void *, int, int) {
@@ -500,6 +506,7 @@ TEST_F(QtPanels, TheSessionsEndClosesEveryPopupAndReachesTheMainCallbackAfterThe
     if (auto *d = qobject_cast<qtfe::PopupDialog *>(top)) stillShown += d->isVisible() ? 1 : 0;
   EXPECT_EQ(stillShown, 0);
 }
+#endif
 
 std::atomic<int> idleEvents{0};
 int CountIdle(int, int, int event, void *, int, int) {

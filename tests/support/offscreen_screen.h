@@ -6,10 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace testing_support {
 
@@ -18,11 +23,22 @@ namespace testing_support {
 inline void UseOffscreenScreen(int width, int height) {
   const char *platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && std::string(platform) != "offscreen") return;
-  const std::string path = "/tmp/tr-offscreen-" + std::to_string(getpid()) + ".json";
+#ifdef _WIN32
+  const int pid = _getpid();
+#else
+  const int pid = static_cast<int>(getpid());
+#endif
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tr-offscreen-" + std::to_string(pid) + ".json")).string();
   std::ofstream(path) << R"({"screens":[{"name":"desktop","x":0,"y":0,"width":)" << width
                       << R"(,"height":)" << height
                       << R"(,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
+  const std::string value = "offscreen:configfile=" + path;
+#ifdef _WIN32
+  _putenv_s("QT_QPA_PLATFORM", value.c_str());
+#else
+  setenv("QT_QPA_PLATFORM", value.c_str(), 1);
+#endif
 }
 
 }  // namespace testing_support

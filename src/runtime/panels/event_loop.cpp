@@ -261,6 +261,11 @@ void EndTaskNow() {
   DeliverEndTask(true);
 }
 
+bool InsideCallback() {
+  auto lock = LockModel();
+  return E().callbackDepth > 0;
+}
+
 bool QuitRequested() {
   auto lock = LockModel();
   return E().quitRequested;

@@ -278,6 +278,10 @@ bool HasPosted();
 // whatever depth of callbacks: for a front end that will never return to them.
 void RequestEndTask();
 void EndTaskNow();
+// True while a program callback runs on the user-interface thread (a popup's
+// own loop or a wait inside one included): what the program does after its
+// end would then go on when that callback returns.
+bool InsideCallback();
 // The code QuitUserInterface was called with, and whether it was; the front
 // end's run() returns when QuitRequested() becomes true (also at once when
 // it already is). RunUserInterface clears the request when run() returns.

@@ -10,6 +10,7 @@
 
 #include "runtime/panels/event_core.h"
 #include "runtime/panels/model_store.h"
+#include "runtime/system/platform.h"
 #include "runtime/system/threadpool.h"
 
 using namespace ui::detail;
@@ -203,13 +204,14 @@ int RemovePopup(int panel) {
 int PrintTextFile(const char *fileName, const char *outputFile) {
   if (!fileName || !*fileName) return UIE_FILE_NOT_FOUND;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) {
+  if (!std::filesystem::is_regular_file(rt::PathFromUtf8(fileName), ec)) {
     SetLastFrontEndError(0, "");
     return UIE_FILE_NOT_FOUND;
   }
   if (outputFile && *outputFile) {
     // Printing to a file: the text as it would go to the printer.
-    std::filesystem::copy_file(fileName, outputFile, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(rt::PathFromUtf8(fileName), rt::PathFromUtf8(outputFile),
+                               std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? UIE_PRINT_FAILED : 0;
   }
   return RunFrontEndJob([path = std::string(fileName)](ui::FrontEnd *fe, std::string *error) {

@@ -161,7 +161,8 @@ json ParseDocument(const std::string &text, const std::string &source) {
   return doc;
 }
 
-bool ReadFile(const std::string &path, std::string *text, int *code) {
+bool ReadFile(const std::string &utf8Path, std::string *text, int *code) {
+  const std::filesystem::path path = rt::PathFromUtf8(utf8Path);
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
     *code = UIE_FILE_NOT_FOUND;
@@ -187,15 +188,15 @@ bool ReadFile(const std::string &path, std::string *text, int *code) {
 namespace ui {
 
 std::string ResolveResourcePath(const std::string &fileName) {
-  std::filesystem::path name(fileName);
+  const std::filesystem::path name = rt::PathFromUtf8(fileName);
   if (name.is_absolute() || name.has_parent_path()) return fileName;
   const std::string dir = ResourceDir();
-  if (!dir.empty()) return (std::filesystem::path(dir) / name).string();
+  if (!dir.empty()) return rt::Utf8FromPath(rt::PathFromUtf8(dir) / name);
   std::error_code ec;
   const std::string exeDir = rt::ExecutableFolder();
-  if (!exeDir.empty() && std::filesystem::exists(std::filesystem::path(exeDir) / name, ec))
-    return (std::filesystem::path(exeDir) / name).string();
-  return fileName;
+  if (exeDir.empty()) return fileName;
+  const std::filesystem::path besideExe = rt::PathFromUtf8(exeDir) / name;
+  return std::filesystem::exists(besideExe, ec) ? rt::Utf8FromPath(besideExe) : fileName;
 }
 
 int LoadPanelFromText(int parentPanel, const std::string &text, int number, const std::string &sourceName) {

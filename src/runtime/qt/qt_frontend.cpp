@@ -18,6 +18,7 @@
 #include "runtime/qt/popup_dialog.h"
 #include "runtime/qt/printing.h"
 #include "runtime/qt/qt_text.h"
+#include "runtime/qt/session_end.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/model_access.h"
@@ -111,6 +112,8 @@ int QtFrontEnd::run() {
   if (ui::QuitRequested()) return ui::QuitCode();
   static const bool exitHookRegistered = std::atexit(endAfterExitInsideLoop) == 0;
   (void)exitHookRegistered;
+  // Told of the end of the Windows session while the loop runs.
+  SessionEndWatch sessionEnd;
   QEventLoop loop;
   loops_.push_back(&loop);
   QtFrontEnd *outer = looping.exchange(this);

@@ -4,7 +4,9 @@
 // Windows file turns them into wide strings at the system call.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -28,5 +30,25 @@ bool IsAbsolutePath(const std::string &path);
 // POSIX, "." and ".." taken out on both): one name for one file, whatever
 // folder it was named from. The path as given when the system cannot tell.
 std::string AbsoluteFilePath(const std::string &path);
+
+// A UTF-8 path as the C++ library's path, and back. On Windows a path made
+// from a narrow string is read in the ANSI code page, which cannot hold most
+// names (a user "Jörg" or "Ωμέγα", an installation folder in Chinese): the
+// wide form is made from the UTF-8 instead.
+std::filesystem::path PathFromUtf8(const std::string &utf8);
+std::string Utf8FromPath(const std::filesystem::path &path);
+
+// An environment variable as UTF-8 (on Windows read as UTF-16: getenv gives
+// the ANSI code page's copy); "" when it is not set.
+std::string EnvironmentVariable(const char *name);
+
+// The program's arguments as UTF-8, argv[0] first (on Windows taken from the
+// wide command line: main's argv is in the ANSI code page).
+std::vector<std::string> CommandLineArguments(int argc, char **argv);
+
+// A windowed program started from a console writes to that console: standard
+// output and error that have no handle (nothing redirected) are connected to
+// the parent's console. Nothing to do on POSIX.
+void AttachParentConsole();
 
 }  // namespace rt

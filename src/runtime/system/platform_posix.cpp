@@ -44,6 +44,23 @@ std::string AbsoluteFilePath(const std::string &path) {
   return out;
 }
 
+std::filesystem::path PathFromUtf8(const std::string &utf8) { return std::filesystem::path(utf8); }
+
+std::string Utf8FromPath(const std::filesystem::path &path) { return path.string(); }
+
+std::string EnvironmentVariable(const char *name) {
+  const char *value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv && argv[i]; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+void AttachParentConsole() {}
+
 }  // namespace rt
 
 int SetFileHiddenAttribute(const char *path) {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -45,6 +48,53 @@ std::string AbsoluteFilePath(const std::string &path) {
   const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
   if (n == 0 || n >= buffer.size()) return path;
   return Narrow(std::wstring(buffer.data(), n));
+}
+
+std::filesystem::path PathFromUtf8(const std::string &utf8) { return std::filesystem::path(Widen(utf8)); }
+
+std::string Utf8FromPath(const std::filesystem::path &path) { return Narrow(path.wstring()); }
+
+std::string EnvironmentVariable(const char *name) {
+  const std::wstring wideName = Widen(name ? name : "");
+  std::vector<wchar_t> buf(256);
+  for (;;) {
+    const DWORD n = GetEnvironmentVariableW(wideName.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return "";
+    if (n < buf.size()) return Narrow(std::wstring_view(buf.data(), n));
+    buf.resize(n);  // n is the size needed, its terminating null included
+  }
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+  int n = 0;
+  wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::vector<std::string> args;
+  if (wide) {
+    for (int i = 0; i < n; ++i) args.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+  }
+  for (int i = 0; i < argc && argv && argv[i]; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+namespace {
+// A standard handle that leads somewhere: a console, a file, a pipe.
+bool HasStdHandle(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
+  return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+}  // namespace
+
+void AttachParentConsole() {
+  const bool out = HasStdHandle(STD_OUTPUT_HANDLE), err = HasStdHandle(STD_ERROR_HANDLE);
+  const bool in = HasStdHandle(STD_INPUT_HANDLE);
+  // Redirected output stays where it was sent; a start from the desktop has
+  // no parent console, and the call fails without effect.
+  if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (!out) (void)!std::freopen("CONOUT$", "w", stdout);
+  if (!err) (void)!std::freopen("CONOUT$", "w", stderr);
+  if (!in) (void)!std::freopen("CONIN$", "r", stdin);
 }
 
 }  // namespace rt

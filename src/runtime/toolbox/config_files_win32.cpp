@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 
+#include "runtime/system/platform.h"
 #include "runtime/system/wide_text.h"
 #include "runtime/toolbox/system_errors.h"
 
@@ -26,7 +26,9 @@ bool IsAbsolute(const std::string &p) {
 }
 
 std::string AppDataFolder() {
-  if (const char *env = std::getenv("APPDATA"); env && IsAbsolute(env)) return env;
+  // As UTF-16: getenv's copy is in the ANSI code page, which cannot hold
+  // most user names.
+  if (const std::string env = rt::EnvironmentVariable("APPDATA"); IsAbsolute(env)) return env;
   PWSTR path = nullptr;
   std::string out;
   if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &path) == S_OK)
