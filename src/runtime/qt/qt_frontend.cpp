@@ -28,6 +28,13 @@ namespace {
 // The redraw period: at most 25 redraws a second, whatever thread changes
 // the model and however often.
 constexpr int kRedrawPeriodMs = 40;
+constexpr double kRedrawPeriod = kRedrawPeriodMs / 1000.0;
+// Idle events that fall due faster than frames are drawn (the banner's
+// marquee asks for 40 a second) are delivered once a frame, those held back
+// each in turn: the loop wakes once a frame for them, not once an event,
+// and the screen shows the same. Only this much of a backlog is delivered
+// event by event; an older one (the program was busy) is merged, as always.
+constexpr double kIdleBacklog = 2 * kRedrawPeriod;
 
 // The front end whose event loop runs (its user-interface thread is inside
 // run()), for the exit hook below.
@@ -166,7 +173,10 @@ void QtFrontEnd::onWake() {
 }
 
 void QtFrontEnd::armCoreTimer() {
-  const double due = ui::NextDueTime();
+  // Timer ticks when they are due; idle events at the first one due a frame
+  // after the last batch.
+  const double due = std::min(ui::NextTimerTick(), ui::NextIdleEventFrom(idleBatchAt_ + kRedrawPeriod));
+  coreDue_ = due;
   if (!std::isfinite(due)) {
     coreTimer_.stop();
     return;
@@ -179,7 +189,9 @@ void QtFrontEnd::armCoreTimer() {
 void QtFrontEnd::onCoreTimer() {
   const int outerLevel = dispatchLoopLevel_;
   dispatchLoopLevel_ = QThread::currentThread()->loopLevel();
-  ui::DispatchDue(rt::CurrentClock().now());
+  const double now = rt::CurrentClock().now();
+  idleBatchAt_ = now;
+  ui::DispatchDueInTurn(now, now - kIdleBacklog);
   dispatchLoopLevel_ = outerLevel;
   if (ui::HasPosted()) ui::RunPosted();
   armCoreTimer();
@@ -192,7 +204,7 @@ void QtFrontEnd::onCoreTimer() {
     // otherwise to the redraw timer. An idle program (banner and blinking)
     // then wakes up only for its timers and idle events.
     const qint64 since = sinceRedraw_.elapsed();
-    const double nextDueMs = (ui::NextDueTime() - rt::CurrentClock().now()) * 1000.0;
+    const double nextDueMs = (coreDue_ - rt::CurrentClock().now()) * 1000.0;
     if (since >= kRedrawPeriodMs) {
       applyDirty();
       // Paint on this wake-up rather than on one more turn of the loop.
