@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -318,6 +319,14 @@ void PanelWindow::moveEvent(QMoveEvent *event) {
   if (!child_ && event->spontaneous() && applied_ && isVisible() &&
       (pos().x() != last_.left || pos().y() != last_.top))
     ui::UserSetPanelGeometry(handle_, pos().y(), pos().x(), canvas_->height(), canvas_->width());
+}
+
+void PanelWindow::paintEvent(QPaintEvent *event) {
+  // Qt has filled the background already; the frame runs along the edges.
+  // A repaint inside them (the banner's marquee uncovering a strip 40 times
+  // a second) has none of it to draw.
+  if (contentsRect().contains(event->rect())) return;
+  QFrame::paintEvent(event);
 }
 
 bool PanelWindow::event(QEvent *e) {

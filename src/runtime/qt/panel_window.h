@@ -40,6 +40,7 @@ class PanelWindow : public QFrame {
   void closeEvent(QCloseEvent *event) override;
   bool event(QEvent *event) override;
   void moveEvent(QMoveEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
  private:
   // Creates the controls new in the snapshot and drops those gone; true
