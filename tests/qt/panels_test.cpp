@@ -361,7 +361,9 @@ TEST_F(QtPanels, ButtonsCloseBoxMenusAndShortcutsReachTheModel) {
   // Dimming a control greys it and keeps the operator out.
   SetCtrlAttribute(main, MAINPANEL_SV_KNOB, ATTR_DIMMED, 1);
   fe->flushRedraws();
-  EXPECT_FALSE(w->control(MAINPANEL_SV_KNOB)->widget()->isEnabled());
+  QWidget *knob = w->control(MAINPANEL_SV_KNOB)->widget();
+  ASSERT_NE(knob, nullptr);
+  EXPECT_FALSE(knob->isEnabled());
 
   // A typed set value reaches the model, kept in range by the entry.
   auto *entry = Widget<QDoubleSpinBox>(main, MAINPANEL_SV_ENTRY);

@@ -89,26 +89,28 @@ ControlItem::~ControlItem() {
 ListBoxWidget *ControlItem::listBox() const { return qobject_cast<ListBoxWidget *>(widget_.data()); }
 
 void ControlItem::placeLabel(const ui::ControlSnapshot &s) {
-  if (!label_) return;
+  // One look at the guarded pointer: the label cannot go while this runs.
+  QLabel *label = label_.data();
+  if (!label) return;
   const QString text = toQ(s.label);
-  label_->setText(text);
-  label_->setVisible(s.visible && !text.isEmpty());
+  label->setText(text);
+  label->setVisible(s.visible && !text.isEmpty());
   if (text.isEmpty()) return;
-  QPalette pal = label_->palette();
+  QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, toColor(s.labelColor));
-  label_->setPalette(pal);
-  label_->adjustSize();
-  const int w = label_->width();
+  label->setPalette(pal);
+  label->adjustSize();
+  const int w = label->width();
   if (labelLeft_) {
-    label_->move(std::max(0, s.left - w - 6), s.top + (std::max(1, s.height) - label_->height()) / 2);
-    label_->setEnabled(!s.dimmed);
+    label->move(std::max(0, s.left - w - 6), s.top + (std::max(1, s.height) - label->height()) / 2);
+    label->setEnabled(!s.dimmed);
     return;
   }
   int left = s.left;
   // Centred over round controls and narrow displays, left-aligned otherwise.
   if (adapter_.labelCentred) left = s.left + (s.width - w) / 2;
-  label_->move(left, s.top - label_->height() - 1);
-  label_->setEnabled(!s.dimmed);
+  label->move(left, s.top - label->height() - 1);
+  label->setEnabled(!s.dimmed);
 }
 
 void ControlItem::apply(const ui::ControlSnapshot &s) {

@@ -53,7 +53,7 @@ QtFrontEnd::QtFrontEnd() {
 QtFrontEnd::~QtFrontEnd() {
   uninstall();
   for (auto &[handle, w] : windows_)
-    if (w && !w->isChildPanel()) delete w.data();
+    if (PanelWindow *p = w.data(); p && !p->isChildPanel()) delete p;
   windows_.clear();
 }
 
@@ -234,7 +234,7 @@ void QtFrontEnd::flushRedraws() {
   applyDirty();
   // Paint now, without running any other event: the caller is about to wait.
   for (auto &[handle, w] : windows_)
-    if (w && !w->isChildPanel() && w->isVisible()) w->repaint();
+    if (PanelWindow *p = w.data(); p && !p->isChildPanel() && p->isVisible()) p->repaint();
 }
 
 PanelWindow *QtFrontEnd::window(int panel) const {
@@ -250,7 +250,8 @@ void QtFrontEnd::dropPanel(int handle) {
   // Children go with their parent's frame.
   std::vector<int> children;
   for (auto &[h, cw] : windows_)
-    if (cw && cw->isChildPanel() && cw->snapshot().parent == handle) children.push_back(h);
+    if (PanelWindow *p = cw.data(); p && p->isChildPanel() && p->snapshot().parent == handle)
+      children.push_back(h);
   for (int h : children) dropPanel(h);
   if (w) {
     w->hide();
@@ -402,13 +403,14 @@ void QtFrontEnd::cancelPopups(bool uiThreadToo) {
   // when every popup goes.
   if (uiThreadToo)
     for (auto &chooser : fileDialogs_)
-      if (chooser) chooser->reject();
+      if (QFileDialog *d = chooser.data()) d->reject();
   std::vector<QPointer<PopupDialog>> open;
   open.swap(popups_);
   for (auto &dialog : open) {
-    if (!dialog) continue;
-    if (uiThreadToo || dialog->askedByOtherThread())
-      dialog->cancel();
+    PopupDialog *d = dialog.data();
+    if (!d) continue;
+    if (uiThreadToo || d->askedByOtherThread())
+      d->cancel();
     else
       popups_.push_back(dialog);
   }
