@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "history.h"
+#include "support/build_paths.h"
 #include "launchexe.h"
 #include "qt/qt_test_support.h"
 #include "runtime/qt/control_item.h"
@@ -76,7 +77,7 @@ void CollectCallbackNames(const nlohmann::json &j, std::set<std::string> *names)
 }
 
 nlohmann::json ReadResource(const std::string &file) {
-  std::ifstream in(std::string(TR_RUNTIME_DIR) + "/" + file);
+  std::ifstream in(testing_support::RuntimeDir() + "/" + file);
   return nlohmann::json::parse(in);
 }
 
