@@ -19,8 +19,10 @@ import hashlib
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -48,6 +50,32 @@ def depfile_headers(build: Path, entry: dict) -> list:
     return sorted(set(headers))
 
 
+def without_pch(entry: dict) -> dict:
+    """The compile command without its precompiled header: one the build's
+    compiler made is no input for clang-tidy (a GCC .gch it cannot read at
+    all). The sources include what they use, so they parse without it."""
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    out = []
+    i = 0
+    while i < len(args):
+        a = args[i]
+        if a in ("-Winvalid-pch", "-fpch-preprocess", "-fpch-instantiate-templates"):
+            i += 1
+            continue
+        if a == "-Xclang" and i + 1 < len(args) and args[i + 1] in ("-include-pch", "-include"):
+            # -Xclang -include-pch -Xclang FILE, -Xclang -include -Xclang FILE
+            i += 4
+            continue
+        if a == "-include" and i + 1 < len(args) and "cmake_pch" in args[i + 1]:
+            i += 2
+            continue
+        out.append(a)
+        i += 1
+    clean = {k: v for k, v in entry.items() if k != "command"}
+    clean["arguments"] = out
+    return clean
+
+
 def digest(build: Path, entry: dict, version: bytes, config: bytes) -> str:
     h = hashlib.sha256(version + config)
     command = entry.get("command") or " ".join(entry["arguments"])
@@ -63,7 +91,7 @@ def main() -> int:
     ap.add_argument("build")
     ap.add_argument("-j", type=int, default=2)
     ap.add_argument("files", nargs="*")
-    opts = ap.parse_args()
+    opts = ap.parse_intermixed_args()
     build = Path(opts.build).resolve()
     entries = json.loads((build / "compile_commands.json").read_text())
     wanted = {str(Path(f).resolve()) for f in opts.files}
@@ -76,6 +104,10 @@ def main() -> int:
         if not wanted and not rel.startswith(CHECKED):
             continue
         todo.append(e)
+    # clang-tidy reads the commands from a folder of its own, without the
+    # precompiled headers.
+    db = Path(tempfile.mkdtemp(prefix="tr-tidy-"))
+    (db / "compile_commands.json").write_text(json.dumps([without_pch(e) for e in entries]))
     cache = Path(os.environ.get("TR_TIDY_CACHE", Path.home() / ".cache" / "tr5120-tidy"))
     cache.mkdir(parents=True, exist_ok=True)
     version = subprocess.run(["clang-tidy", "--version"], capture_output=True, check=True).stdout
@@ -85,7 +117,7 @@ def main() -> int:
         key = digest(build, entry, version, config)
         if (cache / key).exists():
             return entry["file"], True, "", True
-        r = subprocess.run(["clang-tidy", "-p", str(build), "--quiet", entry["file"]],
+        r = subprocess.run(["clang-tidy", "-p", str(db), "--quiet", entry["file"]],
                            capture_output=True, text=True)
         out = "\n".join(line for line in (r.stdout + r.stderr).splitlines()
                         if not line.endswith("warnings generated.") and line.strip())
@@ -102,6 +134,7 @@ def main() -> int:
             if not ok:
                 failed += 1
                 print(f"== clang-tidy: {os.path.relpath(name, ROOT)}\n{out}", flush=True)
+    shutil.rmtree(db, ignore_errors=True)
     print(f"clang-tidy: {len(todo)} sources, {len(todo) - cached} checked, {cached} unchanged since "
           f"they passed, {failed} with findings")
     return 1 if failed else 0
