@@ -135,7 +135,9 @@ void Simulator::run() {
   while (!stopping_) {
     int fd = fd_;
     pollfd p[2] = {{stopPipe_[0], POLLIN, 0}, {fd, POLLIN, 0}};
-    int r = poll(p, fd >= 0 ? 2 : 1, fd >= 0 ? 200 : 50);
+    // No time-out: whoever gives the thread a line or stops it writes to
+    // the pipe, so the thread sleeps until a byte or that comes.
+    int r = poll(p, fd >= 0 ? 2 : 1, -1);
     if (r < 0 && errno != EINTR) break;
     if (p[0].revents & POLLIN) {
       char c;

@@ -12,7 +12,8 @@ $SUDO apt-get install -y --no-install-recommends \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libcanberra-dev libinih-dev libudev-dev libcli11-dev \
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils \
-  python3 procps xvfb xdotool x11-utils locales
+  python3 procps xvfb xdotool x11-utils locales \
+  clang-tidy shellcheck
 
 # A locale that writes numbers with a comma: the tests run the program as a
 # German desktop would, where Qt switches the C library to it.

@@ -62,7 +62,7 @@ stamp "cross build (MinGW-w64, Qt $sdk_archive)"
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTR_WERROR=ON \
   -DTR_QT_SDK_ARCHIVE="$sdk_archive" >/dev/null
-cmake --build build-win
+cmake --build build-win --target all tr_tests
 
 stamp "the simulator (Linux)"
 SIM=build/bin/tr5120-sim

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# CPU use of the running program, read from /proc after it has settled.
-#   bench/scripts/cpu_usage.sh BUILD_DIR [idle|monitor|record] [SECONDS]
-# idle:    offscreen, nothing happening (banner scrolling, GO blinking)
-# monitor: under Xvfb with the window shown, monitoring started with Ctrl+G
-# record:  as monitor, with every poll recorded to a data file
-# Prints the share of one core used over the measured span.
+# CPU use and wake-ups of the running program, read from /proc after it has
+# settled, with its window shown in a real X server (Xvfb).
+#   bench/scripts/cpu_usage.sh BUILD_DIR [idle|monitor|record|offscreen] [SECONDS]
+# idle:      the main window shown, nothing happening (banner scrolling, GO blinking)
+# monitor:   as idle, monitoring started with Ctrl+G
+# record:    as monitor, with every poll recorded to a data file
+# offscreen: as idle, on Qt's offscreen platform (no X server: drawing only)
+# Prints the share of one core the program used over the measured span (its
+# own CPU time: other work on the machine disturbs it little), how often its
+# threads went to sleep and woke again (voluntary context switches, all
+# threads, a second), and the X server's CPU share over the same span.
 set -euo pipefail
 build=${1:?build folder}
 mode=${2:-idle}
@@ -23,35 +28,47 @@ printf '[Settings]\nCOM=1\nLOGTF=%s\nCHRTT=1\nHIST=1\nINTRO=1\n[Recording]\nFold
 ticks=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Voluntary context switches of every thread of the process: each is one
+# sleep that something woke.
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'; }
 
 cleanup() {
   # The program saves its settings as it ends: let it finish before its
   # folder goes.
-  [ -n "${pid:-}" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "${pid:-}" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ "$mode" = monitor ] || [ "$mode" = record ]; then
+if [ "$mode" = offscreen ]; then
+  QT_QPA_PLATFORM=offscreen "$exe" --simulate >/dev/null 2>&1 & pid=$!
+  sleep 12  # intro, identity banner, MONITOR_READY
+else
   display=:$(( 90 + RANDOM % 9 ))
   Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 & xvfb=$!
   sleep 1
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$exe" --simulate >/dev/null 2>&1 & pid=$!
-  sleep 12   # intro, identity banner, MONITOR_READY
-  win=$(DISPLAY=$display xdotool search --name "TR5120 Programmer" | head -n 1)
-  DISPLAY=$display xdotool windowfocus --sync "$win" key ctrl+g
-  sleep 3
-else
-  QT_QPA_PLATFORM=offscreen "$exe" --simulate >/dev/null 2>&1 & pid=$!
-  sleep 12
+  sleep 12  # intro, identity banner, MONITOR_READY
+  if [ "$mode" = monitor ] || [ "$mode" = record ]; then
+    win=$(DISPLAY=$display xdotool search --name "TR5120 Programmer" | head -n 1)
+    DISPLAY=$display xdotool windowfocus --sync "$win" key ctrl+g
+    sleep 3
+  fi
 fi
 
 t0=$(cpu_ticks "$pid")
+w0=$(wakeups "$pid")
+x0=0
+if [ -n "${xvfb:-}" ]; then x0=$(cpu_ticks "$xvfb"); fi
 sleep "$span"
 t1=$(cpu_ticks "$pid")
+w1=$(wakeups "$pid")
+x1=0
+if [ -n "${xvfb:-}" ]; then x1=$(cpu_ticks "$xvfb"); fi
 if [ "$mode" = record ]; then
-  echo "recorded: $(cat "$work"/runs/*.csv | wc -l) lines in $(ls "$work"/runs | wc -l) file(s)"
+  echo "recorded: $(cat "$work"/runs/*.csv | wc -l) lines in $(find "$work/runs" -type f | wc -l) file(s)"
 fi
-awk -v d=$(( t1 - t0 )) -v hz="$ticks" -v s="$span" -v m="$mode" \
-  'BEGIN { printf "%s: %.2f%% of one core over %d s\n", m, 100 * d / hz / s, s }'
+awk -v d=$(( t1 - t0 )) -v w=$(( w1 - w0 )) -v x=$(( x1 - x0 )) -v hz="$ticks" -v s="$span" -v m="$mode" \
+  'BEGIN { printf "%s: %.2f%% of one core over %d s, %.1f wake-ups a second, X server %.2f%%\n",
+           m, 100 * d / hz / s, s, w / s, 100 * x / hz / s }'

@@ -198,7 +198,7 @@ void SetupMainPanel() {
   InitialControllerQuery();
 }
 
-int AppTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event != EVENT_TIMER_TICK) return 0;
   AppContext &c = appContext;
 
@@ -228,8 +228,8 @@ int AppTimer(int panel, int control, int event, void *callbackData, int eventDat
   return 0;
 }
 
-int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData, int eventData1,
-                 int eventData2) {
+int MainCallback(int /*panelOrMenuBar*/, int /*controlOrMenuItem*/, int event, void */*callbackData*/, int /*eventData1*/,
+                 int /*eventData2*/) {
   // The session ends (a signal, the display lost): the same end as Quit.
   if (event == EVENT_END_TASK) {
     ShutdownApplication();
@@ -260,7 +260,7 @@ short PlayWave(const char *fileName, short async, short loop, short useDefault, 
   return static_cast<short>(PlaySoundFile(fileName, flags));
 }
 
-int QuitCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int QuitCB(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event == EVENT_COMMIT) ShutdownApplication();
   return 0;
 }

@@ -42,7 +42,7 @@ std::string FormatSerialTrace(const std::vector<SerialTraceEntry> &entries, size
   return text;
 }
 
-int ShowCommTrace(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int ShowCommTrace(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event == EVENT_COMMIT)
     MessagePopup("Communications trace", FormatSerialTrace(SerialTrace(), COMM_TRACE_LINES).c_str());
   return 0;

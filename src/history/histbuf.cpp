@@ -164,14 +164,14 @@ size_t FormatHistoryEntry(char *out, int level, const char *text, int code, cons
   if (!style) return 0;
   size_t n = 0;
   // snprintf truncates at the buffer's end; n never passes the last byte.
-  auto append = [&](const char *fmt, auto... args) {
-    if (n >= HISTORY_ENTRY_SIZE - 1) return;
-    int r = std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, fmt, args...);
+  auto took = [&](int r) {
     if (r > 0) n = std::min(n + static_cast<size_t>(r), static_cast<size_t>(HISTORY_ENTRY_SIZE - 1));
   };
-  if (stamp) append("%d/%d %02d:%02d ", stamp->tm_mon + 1, stamp->tm_mday, stamp->tm_hour, stamp->tm_min);
-  append("%s%s%s", style->colour, style->word, text ? text : "");
-  if (code != 0) append("%X", static_cast<unsigned>(code));
+  if (stamp)
+    took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%d/%d %02d:%02d ", stamp->tm_mon + 1, stamp->tm_mday,
+                       stamp->tm_hour, stamp->tm_min));
+  took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%s%s%s", style->colour, style->word, text ? text : ""));
+  if (code != 0) took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%X", static_cast<unsigned>(code)));
   return n;
 }
 
@@ -248,7 +248,7 @@ std::vector<std::string> HistoryLabels() {
 
 // ---- Lights ---------------------------------------------------------------------
 
-int StatusCenterTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int StatusCenterTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event != EVENT_TIMER_TICK) return 0;
   static const struct {
     int bit;

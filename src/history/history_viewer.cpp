@@ -48,7 +48,7 @@ void ResetHistoryViewerState() {
 
 // ---- Erase ----------------------------------------------------------------------
 
-int EraseHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int EraseHistory(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event != EVENT_COMMIT) return 0;
   if (!ConfirmPopup("Erase History", "Are you sure you want to delete all history events?")) return 1;
   ClearHistoryEntries();
@@ -63,7 +63,7 @@ int EraseHistory(int panel, int control, int event, void *callbackData, int even
 
 // ---- Search ---------------------------------------------------------------------
 
-int FindInHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int FindInHistory(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event != EVENT_COMMIT) return 0;
   int hp = appContext.historyPanel;
   int current = -1;
@@ -98,7 +98,7 @@ int FindInHistory(int panel, int control, int event, void *callbackData, int eve
 
 // ---- Arrow keys -----------------------------------------------------------------
 
-int MsgBoxEvents(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int MsgBoxEvents(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int eventData1, int /*eventData2*/) {
   if (event != EVENT_KEYPRESS) return 0;
   int hp = appContext.historyPanel;
   int i = -1;
@@ -156,7 +156,7 @@ int WriteHistoryReport(const char *path, std::string *error) {
   return err;
 }
 
-int PrintHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int PrintHistory(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event != EVENT_COMMIT) return 0;
   if (!ConfirmPopup("Print History", "Send history events to the default printer?")) return 1;
   int hp = appContext.historyPanel;
@@ -181,9 +181,9 @@ int PrintHistory(int panel, int control, int event, void *callbackData, int even
 
 // ---- Show and hide --------------------------------------------------------------
 
-int HideHistory(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int HideHistory(int panel, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event == EVENT_COMMIT) HidePanel(panel);
   return 0;
 }
 
-void MenuViewHistory(int menuBar, int menuItem, void *callbackData, int panel) { ShowHistoryPanel(); }
+void MenuViewHistory(int /*menuBar*/, int /*menuItem*/, void */*callbackData*/, int /*panel*/) { ShowHistoryPanel(); }

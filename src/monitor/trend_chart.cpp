@@ -38,31 +38,30 @@ std::mutex chartLock;
 
 std::vector<TimeAxisLabel> MakeLabels(unsigned short minutes) {
   std::vector<TimeAxisLabel> labels;
-  char text[16];
-  auto add = [&](const char *fmt, int n, int at) {
-    std::snprintf(text, sizeof text, fmt, n);
-    labels.push_back({text, static_cast<double>(at)});
+  // A count and its unit letter: "10s", "5m", "2h".
+  auto add = [&](int n, char unit, int at) {
+    labels.push_back({std::to_string(n) + unit, static_cast<double>(at)});
   };
   switch (minutes) {
     case 1:  // 0m, 10s .. 50s, 1m, 10s .. 50s, 2m ... 60m
       labels.reserve(361);
       labels.push_back({"0m", 0.0});
       for (int m = 1; m <= 60; ++m) {
-        for (int s = 10; s <= 50; s += 10) add("%ds", s, 60 * (m - 1) + s);
-        add("%dm", m, 60 * m);
+        for (int s = 10; s <= 50; s += 10) add(s, 's', 60 * (m - 1) + s);
+        add(m, 'm', 60 * m);
       }
       break;
     case 10:  // 0m, 1m, 2m ... 600m
       labels.reserve(601);
       labels.push_back({"0m", 0.0});
-      for (int m = 1; m <= 600; ++m) add("%dm", m, 60 * m);
+      for (int m = 1; m <= 600; ++m) add(m, 'm', 60 * m);
       break;
     case 60:  // 0h, 10m .. 50m, 1h, 10m .. 50m, 2h ... 24h
       labels.reserve(145);
       labels.push_back({"0h", 0.0});
       for (int h = 1; h <= 24; ++h) {
-        for (int m = 10; m <= 50; m += 10) add("%dm", m, 3600 * (h - 1) + 60 * m);
-        add("%dh", h, 3600 * h);
+        for (int m = 10; m <= 50; m += 10) add(m, 'm', 3600 * (h - 1) + 60 * m);
+        add(h, 'h', 3600 * h);
       }
       break;
     default: break;

@@ -56,7 +56,7 @@ float ChosenValue(float displayValue) {
 
 }  // namespace
 
-int ChangeKnob(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int ChangeKnob(int panel, int control, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   // Value changes as well as commits, so the entry and the set value follow
   // the knob while it is being turned.
   if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
@@ -70,7 +70,7 @@ int ChangeKnob(int panel, int control, int event, void *callbackData, int eventD
   return 0;
 }
 
-int ChangeSvEntry(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int ChangeSvEntry(int panel, int control, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   // The entry is typed into (or stepped with its own arrows): what it shows
   // becomes the set value, by the knob's rules, and the knob follows. The
   // entry keeps its value inside the set-value range as the knob does.
@@ -86,17 +86,17 @@ int ChangeSvEntry(int panel, int control, int event, void *callbackData, int eve
   return 0;
 }
 
-int UpArrowFineTune(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int UpArrowFineTune(int panel, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event == EVENT_COMMIT) FineTune(panel, Direction::Up);
   return 0;
 }
 
-int DnArrowFineTune(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int DnArrowFineTune(int panel, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event == EVENT_COMMIT) FineTune(panel, Direction::Down);
   return 0;
 }
 
-int Presets(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+int Presets(int panel, int control, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   if (event != EVENT_COMMIT) return 0;
 
   // One callback serves all ten buttons; the label says which value it

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/build_paths.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ TEST(HelpPages, EveryLinkResolvesAndEveryPageIsReachableFromTheContents) {
 // looks for the folder "help".
 TEST(HelpPages, PagesLieBesideTheProgram) {
   for (const std::string &page : Pages())
-    EXPECT_EQ(ReadFile(fs::path(TR_RUNTIME_DIR) / "help" / page), ReadFile(kHelpDir / page)) << page;
-  EXPECT_TRUE(fs::exists(fs::path(TR_RUNTIME_DIR) / "help" / "help.css"));
+    EXPECT_EQ(ReadFile(fs::path(testing_support::RuntimeDir()) / "help" / page), ReadFile(kHelpDir / page)) << page;
+  EXPECT_TRUE(fs::exists(fs::path(testing_support::RuntimeDir()) / "help" / "help.css"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/panels/model_access.h"
+#include "support/build_paths.h"
 #include "runtime/system/sound.h"
 #include "runtime/toolbox/com_ports.h"
 #include "runtime/system/utility.h"
@@ -38,10 +39,10 @@ class LifecycleTest : public ::testing::Test {
   void UseEditedResources(const std::function<void(nlohmann::json &)> &edit) {
     const fs::path res = dir_ / "res";
     fs::create_directories(res);
-    nlohmann::json launch = nlohmann::json::parse(ReadFile(fs::path(TR_RUNTIME_DIR) / "launchexe.uir"));
+    nlohmann::json launch = nlohmann::json::parse(ReadFile(fs::path(testing_support::RuntimeDir()) / "launchexe.uir"));
     edit(launch);
     std::ofstream(res / "launchexe.uir") << launch.dump(1);
-    fs::copy_file(fs::path(TR_RUNTIME_DIR) / "history.uir", res / "history.uir");
+    fs::copy_file(fs::path(testing_support::RuntimeDir()) / "history.uir", res / "history.uir");
     SetResourceDir(res.string());
   }
 
@@ -174,7 +175,7 @@ TEST_F(LifecycleTest, MainEndsWithMinusOneWhenAMainPanelCannotBeLoaded) {
     fs::create_directories(res);
     for (const char *file : {"launchexe.uir", "history.uir"})
       if (std::string(file) != missing)
-        fs::copy_file(fs::path(TR_RUNTIME_DIR) / file, res / file, fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(testing_support::RuntimeDir()) / file, res / file, fs::copy_options::overwrite_existing);
     SetResourceDir(res.string());
     EXPECT_EQ(ProgramMain(0, nullptr), -1);
     EXPECT_TRUE(headless::Popups().empty());

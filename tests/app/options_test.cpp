@@ -24,8 +24,8 @@ std::string WholeStream(FILE *f) {
 }
 
 ParseResult Parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "tr5120-programmer");
-  std::vector<char *> argv;
+  std::string program = "tr5120-programmer";
+  std::vector<char *> argv{program.data()};
   for (auto &a : args) argv.push_back(a.data());
   // Temporary files rather than memory streams: Windows has no open_memstream.
   FILE *out = std::tmpfile();

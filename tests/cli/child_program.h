@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
+
 namespace testing_support {
 
 struct ChildResult {
@@ -36,7 +38,7 @@ struct ChildResult {
 class ChildProgram {
  public:
   ChildProgram(const std::vector<std::string> &args, const std::filesystem::path &workDir,
-               const std::string &program = std::string(TR_RUNTIME_DIR) + "/tr5120-programmer") {
+               const std::string &program = testing_support::RuntimeDir() + "/tr5120-programmer") {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
     const std::string noPlugins = (workDir / "no-qt-plugins").string();
@@ -105,7 +107,7 @@ class ChildProgram {
 
   // The whole run at once.
   static ChildResult Run(const std::vector<std::string> &args, const std::filesystem::path &workDir,
-                         const std::string &program = std::string(TR_RUNTIME_DIR) + "/tr5120-programmer") {
+                         const std::string &program = testing_support::RuntimeDir() + "/tr5120-programmer") {
     ChildProgram p(args, workDir, program);
     return p.Finish();
   }

@@ -110,8 +110,8 @@ struct Parsed {
 };
 
 Parsed Parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "tr5120-programmer");
-  std::vector<char *> argv;
+  std::string program = "tr5120-programmer";
+  std::vector<char *> argv{program.data()};
   for (auto &a : args) argv.push_back(a.data());
   FILE *sink = std::fopen("/dev/null", "w");
   Parsed p;

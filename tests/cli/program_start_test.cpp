@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/child_program.h"
+#include "support/build_paths.h"
 #include "support/config_home.h"
 #include "support/temp_dir.h"
 
@@ -75,8 +76,8 @@ TEST(ProgramStart, ADesktopLibraryThatCannotBeOpenedEndsTheDesktopWithOneLineAnd
   testing_support::TempDir work("tr-cli-work");
   const fs::path exe = fs::path(bin.Path()) / "tr5120-programmer";
   const fs::path library = fs::path(bin.Path()) / TR_DESKTOP_MODULE_FILE;
-  fs::copy_file(fs::path(TR_RUNTIME_DIR) / "tr5120-programmer", exe);
-  fs::copy_file(fs::path(TR_RUNTIME_DIR) / TR_DESKTOP_MODULE_FILE,
+  fs::copy_file(fs::path(testing_support::RuntimeDir()) / "tr5120-programmer", exe);
+  fs::copy_file(fs::path(testing_support::RuntimeDir()) / TR_DESKTOP_MODULE_FILE,
                 fs::path(work.Path()) / TR_DESKTOP_MODULE_FILE);
   ScopedEnv searchPath("LD_LIBRARY_PATH", work.Path().c_str());
 

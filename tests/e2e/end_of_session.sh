@@ -29,6 +29,7 @@ frames() {
   grep -v '^SV ' sim.out
 }
 received() { frames | grep -c -- "$1" || true; }
+# shellcheck disable=SC2016  # the dollar of a frame, not a variable
 queried() { [ "$(received '^\$0101R02')" -ge 1 ]; }           # the start-up query's last read
 more_frames_than() { [ "$(received '^\$')" -gt "$1" ]; }
 polls_after_go() {  # reads of the unit (the last of a poll) after the GO write

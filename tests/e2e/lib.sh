@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# The sourcing script sets exe (the program) and reads what e2e_start sets.
+# shellcheck disable=SC2154,SC2034
 # Shared by the end-to-end scripts: a private X server (Xvfb), a private
 # working folder that is also the program's configuration and home folder,
 # and the operator's hands (xdotool). Source it, then call e2e_start.
@@ -21,13 +24,13 @@ e2e_start() {
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & xvfb=$!
   for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY=$display
-  cd "$work"
+  cd "$work" || exit 1
 }
 
 e2e_cleanup() {
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
-  [ -n "${sim:-}" ] && kill "$sim" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "${pid:-}" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "${sim:-}" ]; then kill "$sim" 2>/dev/null || true; fi
+  if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 
@@ -77,6 +80,7 @@ answer_popup() {
 
 # wait_exit [SECONDS]: waits for the program to end (30 s unless given);
 # fails when it does not. Sets status.
+# shellcheck disable=SC2120  # the time limit is optional
 wait_exit() {
   status=0
   for _ in $(seq 1 $(( ${1:-30} * 10 ))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

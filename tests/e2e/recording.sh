@@ -24,12 +24,12 @@ key ctrl+g
 sleep "${RECORD_SECONDS:-10}"
 key ctrl+p
 sleep 2
-[ -n "${KEEP_DIR:-}" ] && import -window "$(main_window)" "$KEEP_DIR/paused.png" 2>/dev/null || true
+if [ -n "${KEEP_DIR:-}" ]; then import -window "$(main_window)" "$KEEP_DIR/paused.png" 2>/dev/null || true; fi
 key ctrl+p
 key ctrl+i
 wait_for 10 has_window 'Save Chart Image' || { echo "no file chooser"; exit 1; }
 sleep 1
-[ -n "${KEEP_DIR:-}" ] && import -window root "$KEEP_DIR/chooser.png" 2>/dev/null || true
+if [ -n "${KEEP_DIR:-}" ]; then import -window root "$KEEP_DIR/chooser.png" 2>/dev/null || true; fi
 answer_popup 'Save Chart Image'
 has_picture() { compgen -G "$work/runs/chart_*.png" >/dev/null; }
 wait_for 10 has_picture || {

@@ -2,6 +2,7 @@
 // virtual time, menus and shortcuts, posted calls and the user-interface
 // thread.
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -139,6 +140,40 @@ TEST_F(EventsTest, IdleEventsComeAtTheIdleRate) {
   InstallMainCallback(IdleCb, nullptr, 0);  // no idle events wanted
   headless::Advance(1000ms);
   EXPECT_EQ(40, idleCount.load());
+}
+
+// A front end that draws once a frame (the Qt one, every 40 ms) wakes for
+// idle events at the first one due a frame on, and delivers those it held
+// back one by one; a backlog older than it held back is merged as always.
+TEST_F(EventsTest, IdleEventsHeldBackForAFrameAreEachDeliveredInTurn) {
+  idleCount = 0;
+  InstallMainCallback(IdleCb, nullptr, 1);
+  SetIdleEventRate(25);
+  const double t0 = headless::Now();
+  EXPECT_NEAR(ui::NextIdleEventFrom(t0), t0 + 0.025, 1e-9);
+  EXPECT_NEAR(ui::NextIdleEventFrom(t0 + 0.040), t0 + 0.050, 1e-9);
+  EXPECT_NEAR(ui::NextIdleEventFrom(t0 + 0.050), t0 + 0.050, 1e-9);
+  EXPECT_EQ(ui::NextTimerTick(), std::numeric_limits<double>::infinity());  // both timers off
+
+  EXPECT_EQ(2, ui::DispatchDueInTurn(t0 + 0.050, t0));
+  EXPECT_EQ(2, idleCount.load());
+  // Four due at once to DispatchDue: one event, the rest not made up.
+  EXPECT_EQ(1, ui::DispatchDue(t0 + 0.150));
+  EXPECT_EQ(3, idleCount.load());
+  // 0.175 .. 0.450 merged into one, then 0.475 and 0.500 each.
+  EXPECT_EQ(3, ui::DispatchDueInTurn(t0 + 0.500, t0 + 0.450));
+  EXPECT_EQ(6, idleCount.load());
+  // Timer ticks come in their turn too: 0.50 (for all missed before),
+  // 0.52, 0.54, 0.56, and idle events at 0.525 and 0.550 between them.
+  SetCtrlAttribute(main, 2, ATTR_INTERVAL, 0.02);
+  SetCtrlAttribute(main, 2, ATTR_ENABLED, 1);  // ticks at t0 + 0.02 k
+  Take();
+  EXPECT_NEAR(ui::NextTimerTick(), t0 + 0.02, 1e-9);
+  EXPECT_EQ(6, ui::DispatchDueInTurn(t0 + 0.560, t0 + 0.500));
+  EXPECT_EQ(4, Count(Take(), EVENT_TIMER_TICK));
+  EXPECT_EQ(8, idleCount.load());
+  SetCtrlAttribute(main, 2, ATTR_ENABLED, 0);
+  InstallMainCallback(IdleCb, nullptr, 0);
 }
 
 TEST_F(EventsTest, ValueChangesSendTheEventsOfTheControlsMode) {

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "history.h"
+#include "support/build_paths.h"
 #include "launchexe.h"
 #include "qt/qt_test_support.h"
 #include "runtime/qt/control_item.h"
@@ -78,7 +79,7 @@ void CollectCallbackNames(const nlohmann::json &j, std::set<std::string> *names)
 }
 
 nlohmann::json ReadResource(const std::string &file) {
-  std::ifstream in(std::string(TR_RUNTIME_DIR) + "/" + file);
+  std::ifstream in(testing_support::RuntimeDir() + "/" + file);
   return nlohmann::json::parse(in);
 }
 
@@ -363,7 +364,9 @@ TEST_F(QtPanels, ButtonsCloseBoxMenusAndShortcutsReachTheModel) {
   // Dimming a control greys it and keeps the operator out.
   SetCtrlAttribute(main, MAINPANEL_SV_KNOB, ATTR_DIMMED, 1);
   fe->flushRedraws();
-  EXPECT_FALSE(w->control(MAINPANEL_SV_KNOB)->widget()->isEnabled());
+  QWidget *knob = w->control(MAINPANEL_SV_KNOB)->widget();
+  ASSERT_NE(knob, nullptr);
+  EXPECT_FALSE(knob->isEnabled());
 
   // A typed set value reaches the model, kept in range by the entry.
   auto *entry = Widget<QDoubleSpinBox>(main, MAINPANEL_SV_ENTRY);

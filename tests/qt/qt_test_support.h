@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/qt/popup_dialog.h"
+#include "support/build_paths.h"
 #include "support/offscreen_screen.h"
 
 namespace qttest {
@@ -34,7 +35,7 @@ inline QApplication &App() {
 
 // Folder for the pictures the tests leave behind for a person to look at.
 inline QString ArtefactDir() {
-  const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
+  const QString dir = QString::fromStdString(testing_support::RuntimeDir()) + QStringLiteral("/../artefacts");
   QDir().mkpath(dir);
   return dir;
 }

@@ -64,8 +64,11 @@ TEST_F(MainPanelScreen, FahrenheitWithAHalfFilledChart) {
   auto *title = qobject_cast<QLabel *>(window->control(MAINPANEL_PRESET_TITLE)->widget());
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text().toStdString(), "Preset Setpoints (°F)");
-  EXPECT_FALSE(window->control(MAINPANEL_UNIT_C_1)->widget()->isVisible());
-  EXPECT_TRUE(window->control(MAINPANEL_UNIT_F_1)->widget()->isVisible());
+  QWidget *celsius = window->control(MAINPANEL_UNIT_C_1)->widget();
+  QWidget *fahrenheit = window->control(MAINPANEL_UNIT_F_1)->widget();
+  ASSERT_TRUE(celsius && fahrenheit);
+  EXPECT_FALSE(celsius->isVisible());
+  EXPECT_TRUE(fahrenheit->isVisible());
 
   const QImage image = window->grab().toImage();
   std::set<QRgb> colours;

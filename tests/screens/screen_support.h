@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/qt/qt_frontend.h"
+#include "support/build_paths.h"
 #include "support/config_home.h"
 #include "support/fresh_process.h"
 #include "support/offscreen_screen.h"
@@ -34,7 +35,7 @@ class ScreenTest : public ::testing::Test {
   }
   // Keeps the picture as artefacts/<name>; false when it cannot be written.
   static bool KeepPicture(const QImage &image, const char *name) {
-    const QString dir = QStringLiteral(TR_RUNTIME_DIR "/../artefacts");
+    const QString dir = QString::fromStdString(testing_support::RuntimeDir()) + QStringLiteral("/../artefacts");
     QDir().mkpath(dir);
     return image.save(dir + "/" + name);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/rs232/rs232.h"
+#include "support/build_paths.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Program {
       dup2(fromChild[1], 1);
       close(toChild[1]);
       close(fromChild[0]);
-      std::string cmd = std::string(TR_RUNTIME_DIR) + "/tr5120-sim " + args;
+      std::string cmd = testing_support::RuntimeDir() + "/tr5120-sim " + args;
       execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char *>(nullptr));
       _exit(127);
     }

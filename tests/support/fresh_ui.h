@@ -4,13 +4,14 @@
 #pragma once
 
 #include "runtime/panels/userint.h"
+#include "support/build_paths.h"
 
 namespace testing_support {
 
 inline void ResetRunTime() {
   ResetUserInterface();
   ClearCallbackRegistry();
-  SetResourceDir(TR_RUNTIME_DIR);
+  SetResourceDir(RuntimeDir());
 }
 
 }  // namespace testing_support

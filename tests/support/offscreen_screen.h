@@ -24,12 +24,13 @@ inline void UseOffscreenScreen(int width, int height) {
   const char *platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && std::string(platform) != "offscreen") return;
 #ifdef _WIN32
-  const int pid = _getpid();
+  // Relative to the working folder: the platform's options are separated by
+  // colons, so a path with a drive letter ("C:\\...") would be cut there.
+  const std::string path = "tr-offscreen-" + std::to_string(_getpid()) + ".json";
 #else
-  const int pid = static_cast<int>(getpid());
-#endif
   const std::string path =
-      (std::filesystem::temp_directory_path() / ("tr-offscreen-" + std::to_string(pid) + ".json")).string();
+      (std::filesystem::temp_directory_path() / ("tr-offscreen-" + std::to_string(getpid()) + ".json")).string();
+#endif
   std::ofstream(path) << R"({"screens":[{"name":"desktop","x":0,"y":0,"width":)" << width
                       << R"(,"height":)" << height
                       << R"(,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";

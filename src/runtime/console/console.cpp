@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <limits>
@@ -24,11 +25,14 @@ class Console : public ui::DrawlessFrontEnd {
       const double now = rt::CurrentClock().now();
       if (ui::DispatchDue(now) > 0) continue;
       // Sleep until the next timer or idle event, or until something is
-      // posted (a worker's end, a popup from another thread, a signal).
+      // posted (a worker's end, a popup from another thread, a signal), and
+      // not a moment longer or shorter: no polling.
       const double next = ui::NextDueTime();
-      const double wait = std::clamp(next - now, 0.0, 1.0);
       std::unique_lock<std::mutex> lock(wakeMutex_);
-      wakeCv_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return woken_; });
+      if (std::isfinite(next))
+        wakeCv_.wait_for(lock, std::chrono::duration<double>(std::max(next - now, 0.0)), [&] { return woken_; });
+      else
+        wakeCv_.wait(lock, [&] { return woken_; });
       woken_ = false;
     }
     return ui::QuitCode();

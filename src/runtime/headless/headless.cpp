@@ -93,8 +93,10 @@ class Headless : public ui::DrawlessFrontEnd {
       if (ui::RunPosted() > 0) continue;
       const double next = ui::NextDueTime();
       if (next == std::numeric_limits<double>::infinity()) {
+        // Nothing scheduled: sleep until something is posted, scheduled or
+        // asked to quit (each of which wakes the front end).
         std::unique_lock<std::mutex> lock(wakeMutex_);
-        wakeCv_.wait_for(lock, std::chrono::milliseconds(10), [&] { return woken_; });
+        wakeCv_.wait(lock, [&] { return woken_; });
         woken_ = false;
         continue;
       }

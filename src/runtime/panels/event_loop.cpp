@@ -79,6 +79,15 @@ bool DeliverEndTask(bool atOnce = false) {
   return true;
 }
 
+double NextTimerTickLocked() {
+  double next = kInf;
+  for (auto [panel, control] : M().timers) {
+    Control *c = FindControlLocked(panel, control);
+    if (c && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
+  }
+  return next;
+}
+
 double IdleIntervalLocked() { return std::max(1, E().idleRateMs) / 1000.0; }
 
 double NextIdleLocked() {
@@ -169,14 +178,24 @@ void ResetEventCoreLocked() {
 
 namespace ui {
 
+double NextTimerTick() {
+  auto lock = LockModel();
+  return NextTimerTickLocked();
+}
+
 double NextDueTime() {
   auto lock = LockModel();
-  double next = NextIdleLocked();
-  for (auto [panel, control] : M().timers) {
-    Control *c = FindControlLocked(panel, control);
-    if (c && c->enabled && c->interval > 0) next = std::min(next, c->nextDue);
-  }
-  return next;
+  return std::min(NextIdleLocked(), NextTimerTickLocked());
+}
+
+double NextIdleEventFrom(double t) {
+  auto lock = LockModel();
+  const double next = NextIdleLocked();
+  if (!(next < t)) return next;
+  // On the idle schedule: anchor + k * interval, the first k at or after t.
+  const auto &e = E();
+  const double step = IdleIntervalLocked();
+  return e.idleAnchor + std::ceil((t - e.idleAnchor) / step - kDueSlack) * step;
 }
 
 int DispatchDue(double t) {
@@ -208,6 +227,19 @@ int DispatchDue(double t) {
       if (Control *c = FindControlLocked(due.panel, due.control)) --c->running;
     }
   }
+  return ran;
+}
+
+int DispatchDueInTurn(double t, double since) {
+  if (!OnUiThread()) return 0;
+  int ran = 0;
+  // The backlog from before `since` as one, then each due time in turn. Each
+  // dispatch moves every schedule it takes past its time, so this ends; a
+  // quit asked for on the way ends it at once (the loop is about to end,
+  // and its held-back events would not have come).
+  if (NextDueTime() <= std::min(since, t)) ran += DispatchDue(std::min(since, t));
+  for (double next = NextDueTime(); next < t && !QuitRequested(); next = NextDueTime()) ran += DispatchDue(next);
+  if (!QuitRequested()) ran += DispatchDue(t);
   return ran;
 }
 

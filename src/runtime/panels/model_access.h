@@ -266,6 +266,16 @@ double NextDueTime();
 // missed ticks). A callback still running (a popup inside a tick) is not
 // entered again. Returns the number of callbacks run.
 int DispatchDue(double t);
+// For a front end that wakes once a frame rather than once an idle event:
+// the next timer tick alone, and the first idle event due at or after t
+// (+infinity when there is none).
+double NextTimerTick();
+double NextIdleEventFrom(double t);
+// As DispatchDue(t), but every tick and idle event that fell due after
+// `since` runs in turn, each at its own due time, none merged with the next:
+// idle events a front end held back until its frame are all delivered. What
+// fell due at or before `since` is merged as DispatchDue merges it.
+int DispatchDueInTurn(double t, double since);
 // Runs everything posted so far (PostDeferredCall, thread-pool end notices,
 // popups asked for by other threads), and a requested EVENT_END_TASK when no
 // callback is running. Returns the number run.

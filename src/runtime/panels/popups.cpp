@@ -127,8 +127,8 @@ int ConfirmPopup(const char *title, const char *message) {
 }
 
 int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
-                        const char *button3, char *responseBuffer, int maxResponseLength, int buttonAlignment,
-                        int activeControl, int enterButton, int escapeButton) {
+                        const char *button3, char *responseBuffer, int maxResponseLength, int /*buttonAlignment*/,
+                        int /*activeControl*/, int enterButton, int escapeButton) {
   ui::PopupRequest request;
   request.kind = ui::PopupRequest::Generic;
   request.title = title ? title : "";

@@ -144,7 +144,7 @@ void Report(const std::string &source, const std::string &message) {
   std::fprintf(stderr, "LoadPanel: %s: %s\n", source.c_str(), message.c_str());
 }
 
-json ParseDocument(const std::string &text, const std::string &source) {
+json ParseDocument(const std::string &text, const std::string &/*source*/) {
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) Fail("", "not valid JSON");
   CheckKeys(doc, "file", {"format", "version", "panels"});

@@ -91,6 +91,7 @@ ControlItem::~ControlItem() {
 ListBoxWidget *ControlItem::listBox() const { return qobject_cast<ListBoxWidget *>(widget_.data()); }
 
 void ControlItem::placeLabel(const ui::ControlSnapshot &s) {
+  // One look at the guarded pointer: the label cannot go while this runs.
   QLabel *label = label_.data();
   if (!label) return;
   const QString text = toQ(s.label);

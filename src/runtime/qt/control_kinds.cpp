@@ -15,6 +15,7 @@
 #include "runtime/qt/list_box_widget.h"
 #include "runtime/qt/qt_text.h"
 #include "runtime/qt/strip_chart_widget.h"
+#include "runtime/qt/text_message_label.h"
 
 namespace qtfe {
 namespace {
@@ -143,11 +144,7 @@ void applyTextField(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s,
   if (e->text() != toQ(s.text)) e->setText(toQ(s.text));
 }
 
-QWidget *createTextMessage(QWidget *parent, ControlItem &) {
-  auto *w = new QLabel(parent);
-  w->setTextFormat(Qt::PlainText);
-  return w;
-}
+QWidget *createTextMessage(QWidget *parent, ControlItem &) { return new TextMessageLabel(parent); }
 void applyTextMessage(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s,
                       const ui::ControlSnapshot &last) {
   auto *l = static_cast<QLabel *>(w);

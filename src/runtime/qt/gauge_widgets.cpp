@@ -139,6 +139,7 @@ KnobWidget::KnobWidget(QWidget *parent) : QDial(parent) {
 }
 
 void KnobWidget::setScale(double min, double max, int precision) {
+  if (scale_.min == min && scale_.max == max && scale_.precision == precision) return;
   const double v = valueF();
   scale_.min = min;
   scale_.max = max;
@@ -148,15 +149,16 @@ void KnobWidget::setScale(double min, double max, int precision) {
 }
 
 void KnobWidget::setRamp(const ColorRamp &ramp) {
+  if (scale_.ramp == ramp) return;
   scale_.ramp = ramp;
   update();
 }
 
 void KnobWidget::setValueF(double v) {
+  // QDial repaints when its position changes.
   quiet_ = true;
   setValue(static_cast<int>(std::lround(scale_.fraction(v) * kSteps)));
   quiet_ = false;
-  update();
 }
 
 double KnobWidget::valueF() const {
@@ -224,6 +226,7 @@ void KnobWidget::paintEvent(QPaintEvent *) {
 MeterWidget::MeterWidget(QWidget *parent) : QWidget(parent) {}
 
 void MeterWidget::setScale(double min, double max, int precision) {
+  if (scale_.min == min && scale_.max == max && scale_.precision == precision) return;
   scale_.min = min;
   scale_.max = max;
   scale_.precision = precision;
@@ -231,11 +234,13 @@ void MeterWidget::setScale(double min, double max, int precision) {
 }
 
 void MeterWidget::setRamp(const ColorRamp &ramp) {
+  if (scale_.ramp == ramp) return;
   scale_.ramp = ramp;
   update();
 }
 
 void MeterWidget::setValue(double v) {
+  if (value_ == v) return;
   value_ = v;
   update();
 }

@@ -21,6 +21,7 @@ struct ColorRamp {
   QColor hiColor = QColor(0xC0, 0xC0, 0xC0);
   bool active() const { return !entries.empty(); }
   QColor colorFor(double value) const;
+  bool operator==(const ColorRamp &) const = default;
 };
 
 // The scale shared by knob and meter: 300 degrees from lower left (min) to
@@ -69,6 +70,7 @@ class KnobWidget : public QDial {
   void setValueF(double value);  // does not report back
   double valueF() const;
   void setTextColor(const QColor &c) {
+    if (c == text_) return;
     text_ = c;
     update();
   }
@@ -99,6 +101,7 @@ class MeterWidget : public QWidget {
   void setValue(double value);
   double value() const { return value_; }
   void setTextColor(const QColor &c) {
+    if (c == text_) return;
     text_ = c;
     update();
   }
@@ -117,11 +120,13 @@ class LedWidget : public QWidget {
  public:
   explicit LedWidget(QWidget *parent = nullptr);
   void setOn(bool on) {
+    if (on == on_) return;
     on_ = on;
     update();
   }
   bool isOn() const { return on_; }
   void setColors(const QColor &on, const QColor &off) {
+    if (on == onColor_ && off == offColor_) return;
     onColor_ = on;
     offColor_ = off;
     update();

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -464,6 +465,14 @@ void PanelWindow::keyPressEvent(QKeyEvent *event) {
     }
   }
   QFrame::keyPressEvent(event);
+}
+
+void PanelWindow::paintEvent(QPaintEvent *event) {
+  // Qt has filled the background already; the frame runs along the edges.
+  // A repaint inside them (the banner's marquee uncovering a strip 40 times
+  // a second) has none of it to draw.
+  if (contentsRect().contains(event->rect())) return;
+  QFrame::paintEvent(event);
 }
 
 bool PanelWindow::event(QEvent *e) {

@@ -48,6 +48,7 @@ class PanelWindow : public QFrame {
   void moveEvent(QMoveEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
  private:
   // Creates the controls new in the snapshot and drops those gone; true

@@ -29,6 +29,13 @@ namespace {
 // The redraw period: at most 25 redraws a second, whatever thread changes
 // the model and however often.
 constexpr int kRedrawPeriodMs = 40;
+constexpr double kRedrawPeriod = kRedrawPeriodMs / 1000.0;
+// Idle events that fall due faster than frames are drawn (the banner's
+// marquee asks for 40 a second) are delivered once a frame, those held back
+// each in turn: the loop wakes once a frame for them, not once an event,
+// and the screen shows the same. Only this much of a backlog is delivered
+// event by event; an older one (the program was busy) is merged, as always.
+constexpr double kIdleBacklog = 2 * kRedrawPeriod;
 
 // The front end whose event loop runs (its user-interface thread is inside
 // run()), for the exit hook below.
@@ -47,7 +54,7 @@ QtFrontEnd::QtFrontEnd() {
 QtFrontEnd::~QtFrontEnd() {
   uninstall();
   for (auto &[handle, w] : windows_)
-    if (w && !w->isChildPanel()) delete w.data();
+    if (PanelWindow *p = w.data(); p && !p->isChildPanel()) delete p;
   windows_.clear();
 }
 
@@ -169,7 +176,10 @@ void QtFrontEnd::onWake() {
 }
 
 void QtFrontEnd::armCoreTimer() {
-  const double due = ui::NextDueTime();
+  // Timer ticks when they are due; idle events at the first one due a frame
+  // after the last batch.
+  const double due = std::min(ui::NextTimerTick(), ui::NextIdleEventFrom(idleBatchAt_ + kRedrawPeriod));
+  coreDue_ = due;
   if (!std::isfinite(due)) {
     coreTimer_.stop();
     return;
@@ -182,7 +192,9 @@ void QtFrontEnd::armCoreTimer() {
 void QtFrontEnd::onCoreTimer() {
   const int outerLevel = dispatchLoopLevel_;
   dispatchLoopLevel_ = QThread::currentThread()->loopLevel();
-  ui::DispatchDue(rt::CurrentClock().now());
+  const double now = rt::CurrentClock().now();
+  idleBatchAt_ = now;
+  ui::DispatchDueInTurn(now, now - kIdleBacklog);
   dispatchLoopLevel_ = outerLevel;
   if (ui::HasPosted()) ui::RunPosted();
   armCoreTimer();
@@ -195,7 +207,7 @@ void QtFrontEnd::onCoreTimer() {
     // otherwise to the redraw timer. An idle program (banner and blinking)
     // then wakes up only for its timers and idle events.
     const qint64 since = sinceRedraw_.elapsed();
-    const double nextDueMs = (ui::NextDueTime() - rt::CurrentClock().now()) * 1000.0;
+    const double nextDueMs = (coreDue_ - rt::CurrentClock().now()) * 1000.0;
     if (since >= kRedrawPeriodMs) {
       applyDirty();
       // Paint on this wake-up rather than on one more turn of the loop.
@@ -225,7 +237,7 @@ void QtFrontEnd::flushRedraws() {
   applyDirty();
   // Paint now, without running any other event: the caller is about to wait.
   for (auto &[handle, w] : windows_)
-    if (w && !w->isChildPanel() && w->isVisible()) w->repaint();
+    if (PanelWindow *p = w.data(); p && !p->isChildPanel() && p->isVisible()) p->repaint();
 }
 
 PanelWindow *QtFrontEnd::window(int panel) const {
@@ -241,7 +253,8 @@ void QtFrontEnd::dropPanel(int handle) {
   // Children go with their parent's frame.
   std::vector<int> children;
   for (auto &[h, cw] : windows_)
-    if (cw && cw->isChildPanel() && cw->snapshot().parent == handle) children.push_back(h);
+    if (PanelWindow *p = cw.data(); p && p->isChildPanel() && p->snapshot().parent == handle)
+      children.push_back(h);
   for (int h : children) dropPanel(h);
   if (w) {
     w->hide();
@@ -393,13 +406,14 @@ void QtFrontEnd::cancelPopups(bool uiThreadToo) {
   // when every popup goes.
   if (uiThreadToo)
     for (auto &chooser : fileDialogs_)
-      if (chooser) chooser->reject();
+      if (QFileDialog *d = chooser.data()) d->reject();
   std::vector<QPointer<PopupDialog>> open;
   open.swap(popups_);
   for (auto &dialog : open) {
-    if (!dialog) continue;
-    if (uiThreadToo || dialog->askedByOtherThread())
-      dialog->cancel();
+    PopupDialog *d = dialog.data();
+    if (!d) continue;
+    if (uiThreadToo || d->askedByOtherThread())
+      d->cancel();
     else
       popups_.push_back(dialog);
   }

@@ -77,6 +77,10 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   // A redraw that the next dispatch (due within a redraw period) will do,
   // so that it needs no wake-up of its own.
   bool redrawOwed_ = false;
+  // When the last timers and idle events were dispatched, and when the core
+  // timer fires next (clock seconds).
+  double idleBatchAt_ = 0;
+  double coreDue_ = 0;
   QTimer coreTimer_;    // fires when the next timer tick or idle event is due
   QTimer redrawTimer_;  // pulls the dirty set at most every 40 ms
   QElapsedTimer sinceRedraw_;

@@ -42,7 +42,8 @@ void StripChartWidget::setTraceCount(int traces) {
 }
 
 void StripChartWidget::setTraceColor(int trace, const QColor &color) {
-  if (trace >= 0 && trace < traceCount()) traces_[static_cast<size_t>(trace)].color = color;
+  if (trace < 0 || trace >= traceCount() || traces_[static_cast<size_t>(trace)].color == color) return;
+  traces_[static_cast<size_t>(trace)].color = color;
   update();
 }
 
@@ -80,6 +81,7 @@ void StripChartWidget::clearPoints() {
 
 void StripChartWidget::setYRange(double lo, double hi) {
   if (!(hi > lo)) hi = lo + 1.0;
+  if (lo == yMin_ && hi == yMax_) return;
   yMin_ = lo;
   yMax_ = hi;
   update();
@@ -93,23 +95,30 @@ void StripChartWidget::setXLabels(std::vector<std::pair<double, QString>> labels
 }
 
 void StripChartWidget::setXName(const QString &name) {
+  if (name == xName_) return;
   xName_ = name;
   update();
 }
 void StripChartWidget::setYName(const QString &name) {
+  if (name == yName_) return;
   yName_ = name;
   update();
 }
 void StripChartWidget::setXDivisions(int divisions) {
-  xDivisions_ = std::max(1, divisions);
+  divisions = std::max(1, divisions);
+  if (divisions == xDivisions_) return;
+  xDivisions_ = divisions;
   update();
 }
 void StripChartWidget::setYDivisions(int divisions) {
-  yDivisions_ = std::max(1, divisions);
+  divisions = std::max(1, divisions);
+  if (divisions == yDivisions_) return;
+  yDivisions_ = divisions;
   update();
 }
 
 void StripChartWidget::setColors(const QColor &plotBackground, const QColor &grid, const QColor &text) {
+  if (plotBackground == plotBg_ && grid == grid_ && text == text_) return;
   plotBg_ = plotBackground;
   grid_ = grid;
   text_ = text;

@@ -1,7 +1,8 @@
 // The strip chart: traces of points that scroll left once a screen is full,
 // an X axis labelled by point number, a manual Y range with a grid. Painted
 // with QPainter (one polyline per trace) so that a full hour of points
-// redraws in a few milliseconds.
+// redraws in a few milliseconds, and only when a point arrives or the view
+// changes: a setter given what the chart already shows repaints nothing.
 #pragma once
 
 #include <QColor>
