@@ -228,7 +228,7 @@ int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, 
   return 0;
 }
 
-int MainCallback(int /*panelOrMenuBar*/, int /*controlOrMenuItem*/, int event, void */*callbackData*/, int /*eventData1*/,
+int MainCallback(int panelOrMenuBar, int /*controlOrMenuItem*/, int event, void */*callbackData*/, int eventData1,
                  int /*eventData2*/) {
   // The session ends (a signal, the display lost): the same end as Quit.
   if (event == EVENT_END_TASK) {

@@ -16,6 +16,7 @@
 #include "runtime/panels/userint.h"
 #include "runtime/system/platform.h"
 #include "runtime/toolbox/config_files.h"
+#include "support/build_paths.h"
 #include "support/fresh_process.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +48,7 @@ TEST_F(WidePaths, NamesGoBetweenUtf8AndTheSystemsUtf16Unchanged) {
 
 TEST_F(WidePaths, PanelsLoadFromAFolderOfAnyName) {
   for (const char *file : {"launchexe.uir", "history.uir"})
-    std::filesystem::copy_file(std::filesystem::path(TR_RUNTIME_DIR) / file, folder_ / file);
+    std::filesystem::copy_file(rt::PathFromUtf8(testing_support::RuntimeDir()) / file, folder_ / file);
   RegisterProgramCallbacks();
   // By full path, and from the folder set as the resource folder (as the
   // executable's own folder is used: an installation under that name).

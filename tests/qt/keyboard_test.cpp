@@ -20,6 +20,7 @@
 #include "history.h"
 #include "launchexe.h"
 #include "qt/program_fixture.h"
+#include "support/build_paths.h"
 #include "runtime/qt/help_viewer.h"
 #include "runtime/qt/list_box_widget.h"
 #include "runtime/system/utility.h"
@@ -88,7 +89,7 @@ TEST_F(QtKeyboard, MenusShowMnemonicsAndKeysAndButtonsTheirKeysInTooltips) {
 }
 
 TEST_F(QtKeyboard, F10OpensTheMenusF1HelpsAndEscapeCancelsTheDialog) {
-  qtfe::HelpViewer::SetHelpRoot(QStringLiteral(TR_RUNTIME_DIR));
+  qtfe::HelpViewer::SetHelpRoot(QString::fromStdString(testing_support::RuntimeDir()));
   InstallMainCallback(MainCallback, nullptr, 0);
   const int main = LoadMainPanel();
   qtfe::PanelWindow *w = Window(main);

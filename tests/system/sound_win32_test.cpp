@@ -20,6 +20,7 @@
 #include <string>
 
 #include "runtime/system/platform.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,7 +31,7 @@ class SoundWin32 : public ::testing::Test {
     ASSERT_GT(waveOutGetNumDevs(), 0u) << "no sound device (tools/windows-check.sh gives Wine ALSA's null one)";
     const std::filesystem::path folder = root_.Path() / L"Kl\u00E4nge f\u00FCr \u00D6fen";
     std::filesystem::create_directory(folder);
-    std::filesystem::copy_file(std::filesystem::path(TR_RUNTIME_DIR) / "Get Ready.wav", folder / L"Get Ready.wav");
+    std::filesystem::copy_file(rt::PathFromUtf8(testing_support::RuntimeDir()) / "Get Ready.wav", folder / L"Get Ready.wav");
     wave_ = rt::Utf8FromPath(folder / L"Get Ready.wav");
     notWave_ = rt::Utf8FromPath(folder / L"notes.wav");
     std::ofstream(folder / L"notes.wav") << "not a RIFF file\n";
