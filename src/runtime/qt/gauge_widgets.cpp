@@ -226,19 +226,24 @@ void MeterWidget::paintEvent(QPaintEvent *) {
   p.setBrush(QColor(0xF8, 0xF8, 0xF0));
   p.drawEllipse(dial);
   const QRectF inner = dial.adjusted(4, 4, -4, -4);
-  PaintScale(p, inner, scale_, text_, side > 80, FigurePlace::Inside);
+  // Dimmed, the meter shows a value that is not live: scale, needle and
+  // figures in grey.
+  const bool live = isEnabled();
+  PaintScale(p, inner, scale_, live ? text_ : Qt::gray, side > 80, FigurePlace::Inside);
 
-  // Needle and hub.
-  const double a = scale_.angleFor(value_);
+  // Needle and hub; with no value the needle rests at the bottom of the scale.
+  const bool known = placeholder_.isEmpty();
+  const double a = scale_.angleFor(known ? value_ : scale_.min);
   const QPointF c = inner.center();
-  p.setPen(QPen(QColor(0xB0, 0x10, 0x10), std::max(1.5, side / 60), Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(live && known ? QColor(0xB0, 0x10, 0x10) : QColor(0xA0, 0xA0, 0xA0), std::max(1.5, side / 60),
+                Qt::SolidLine, Qt::RoundCap));
   p.drawLine(c, polar(c, inner.width() / 2 * 0.78, a));
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x30, 0x30, 0x30));
+  p.setBrush(live ? QColor(0x30, 0x30, 0x30) : QColor(0x90, 0x90, 0x90));
   p.drawEllipse(c, side / 18, side / 18);
   // The value as text under the hub.
-  p.setPen(text_);
-  const QString s = QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6));
+  p.setPen(live ? text_ : QColor(Qt::gray));
+  const QString s = known ? QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6)) : placeholder_;
   // In the open gap at the bottom of the scale, clear of needle and labels.
   p.drawText(QRectF(inner.left(), c.y() + side * 0.24, inner.width(), side * 0.16), Qt::AlignCenter, s);
 }
