@@ -20,6 +20,7 @@
 
 #include "commands/comm_trace.h"
 #include "controller/frames.h"
+#include "history/histbuf.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
 #include "support/fresh_process.h"
@@ -331,6 +332,29 @@ TEST_F(TransactionTest, APortThatCannotBeOpenedIsReportedWithItsCause) {
   EXPECT_EQ(SendControllerCommand(CMD_READ_SET_VALUE, 0), 0);
   EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Port is not open.\nCOM4 (/dev/null): It could not be "
                                                    "opened. It is a device, but not a serial port."});
+}
+
+// A history entry holds the cause in its one line; with a long device path
+// the reason comes first, so that the entry's length cuts the path, not the
+// reason.
+TEST(SerialFailureEntry, TheReasonComesBeforeALongPath) {
+  SerialFailure f;
+  f.text = "Could not open the selected COM port.";
+  f.port = 5;
+  f.device = "/dev/ttyUSB0";
+  f.reason = "Permission denied.";
+  EXPECT_EQ(f.EntryText(), "Could not open the selected COM port. COM5 (/dev/ttyUSB0): Permission denied.");
+  f.device = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D_with_a_long_serial_number_"
+             "0123456789ABCDEF0123456789ABCDEF-if00-port0";
+  const std::string entry = f.EntryText();
+  EXPECT_EQ(entry.rfind("Could not open the selected COM port. COM5: Permission denied. (/dev/serial/", 0), 0u)
+      << entry;
+  char stored[HISTORY_ENTRY_SIZE];
+  std::tm stamp{};
+  stamp.tm_mon = 9;
+  stamp.tm_mday = 15;
+  FormatHistoryEntry(stored, LOG_ERROR, entry.c_str(), 0, &stamp);
+  EXPECT_NE(std::string(stored).find("Permission denied."), std::string::npos) << stored;
 }
 
 // A device the user may not open (EACCES, the commonest serial problem on

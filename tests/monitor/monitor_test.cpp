@@ -79,6 +79,9 @@ TEST_F(MonitorTest, IncompleteStartUpStaysOfflineWithOnePopupAndBlinkingGo) {
     const auto popups = PopupLines();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].substr(0, popups[0].find('\n')), k.popup);
+    // The icon tells the kind: a warning, or the line's error.
+    EXPECT_EQ(headless::Popups()[0].request.icon,
+              k.popup.rfind("WARNING", 0) == 0 ? ui::PopupRequest::Warning : ui::PopupRequest::Error);
     EXPECT_TRUE(HistoryHas(kIncomplete));
     // The GO button keeps blinking; GO and buttons 43 to 45 stay usable.
     EXPECT_NE(c.blinkFlags.load() & BLINK_GO_BUTTON, 0);
