@@ -81,6 +81,8 @@
 #define MAINPANEL_BUTTON_44           44  // About, callback VersionCB
 #define MAINPANEL_BUTTON_45           45  // Quit, callback QuitCB
 #define MAINPANEL_CHART_PAUSE         46  // Pause/Resume of the chart's view, callback ChartPauseCB
+#define MAINPANEL_LINK_STATUS         47  // the status line: COM port, device, link state, last good reading
+#define MAINPANEL_READ_AGE            48  // "last read hh:mm:ss" under the displays while their values are stale
 
 #define PASSPANEL                     7
 #define PASSPANEL_PASSWORD            2   // becomes a masked password field

@@ -72,6 +72,9 @@ bool ParseFault(const std::string &text, Fault *fault) {
   } else if (name == "delay") {
     f.kind = FaultKind::Delay;
     f.seconds = NumberIn<double>(arg);
+  } else if (name == "dribble") {
+    f.kind = FaultKind::Dribble;
+    f.seconds = NumberIn<double>(arg);
   } else if (name == "hangup")
     f.kind = FaultKind::HangUp;
   else
@@ -198,6 +201,7 @@ Action ProtocolEngine::answer(const std::string &frame, double now) {
       if (f.count >= 0 && static_cast<size_t>(f.count) < data.size()) data.resize(f.count);
       break;
     case FaultKind::Delay: action.delay = f.seconds; break;
+    case FaultKind::Dribble: action.byteInterval = f.seconds; break;
     case FaultKind::HangUp: action.hangUp = true; break;
     default: break;
   }

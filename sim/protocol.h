@@ -24,6 +24,7 @@ enum class FaultKind {
   Delay,             // the normal reply after `seconds`
   HangUp,            // the line goes dead: the simulator closes its end
   Raw,               // `text` is sent as the whole reply, byte for byte
+  Dribble,           // the normal reply, one byte every `seconds`
 };
 
 struct Fault {
@@ -35,7 +36,8 @@ struct Fault {
 };
 
 // Parses "silent", "stray:3", "nocr", "empty", "echo", "odd:03", "short:2",
-// "delay:0.5", "hangup", "none". Returns false on an unknown text.
+// "delay:0.5", "dribble:2.5", "hangup", "none". Returns false on an unknown
+// text.
 bool ParseFault(const std::string &text, Fault *fault);
 
 struct ControllerState {
@@ -57,8 +59,9 @@ struct PlantModel {
 // What the controller does in answer to one frame.
 struct Action {
   std::string reply;    // bytes to send (empty: nothing)
-  double delay = 0;     // seconds to wait before sending
-  bool hangUp = false;  // close the line instead of answering
+  double delay = 0;         // seconds to wait before sending
+  double byteInterval = 0;  // seconds before each byte of the reply (0: all at once)
+  bool hangUp = false;      // close the line instead of answering
 };
 
 std::string Checksum(const std::string &text);

@@ -9,7 +9,7 @@
 //   fault F | sv C | pv C | pace on|off|N | frames | state | quit
 // --pace paces the line at 9600 baud, --baud N (and "pace N") at N baud.
 // F is one of none, silent, stray:N, nocr, empty, echo, odd:TEXT, short:N,
-// delay:SECONDS, hangup.
+// delay:SECONDS, dribble:SECONDS (a byte every SECONDS), hangup.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>

@@ -101,7 +101,17 @@ void Simulator::execute(const Action &action) {
     closeLine();
     return;
   }
-  if (writeAll(action.reply)) {
+  bool written = true;
+  if (action.byteInterval > 0) {
+    // A controller that dribbles: each byte after its own pause.
+    const auto pause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(action.byteInterval));
+    for (size_t i = 0; written && i < action.reply.size(); ++i)
+      written = sleepUntil(std::chrono::steady_clock::now() + pause) && writeAll(action.reply.substr(i, 1));
+  } else {
+    written = writeAll(action.reply);
+  }
+  if (written) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++replies_;
   }

@@ -1,10 +1,12 @@
 // What recording costs a poll: one row formatted (local time with offset,
 // numbers with a point) and appended to the run's file in one write, on a
-// real file in a temporary folder. The worker does this between the end of a
-// poll and its pause, whose start it took before the write, so the cost adds
-// nothing to the poll period as long as it stays far below it.
+// real file in a temporary folder. The recorder does this on the user-
+// interface thread when the reading flow hands it the poll's reading, so the
+// cost must stay far below a poll period and below what the window notices.
 // Target: under 0.2 ms a row.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "recording/record_format.h"
 #include "recording/recorder.h"
@@ -27,21 +29,25 @@ void RowText(benchmark::State &state) {
 }
 BENCHMARK(RowText)->Unit(benchmark::kMicrosecond);
 
-// The worker's whole step: values read, row formatted and written.
+// The recorder's whole step for one reading: row formatted and written.
 void RecordedPoll(benchmark::State &state) {
   testing_support::ConfigHome config;
   testing_support::TempDir folder("tr-bench-recording");
   appContext.settings.logToFile = 1;
   appContext.settings.recordingFolder = folder.Path().string();
-  appContext.setValue = 150.0f;
-  appContext.processValue = 87.5f;
-  appContext.settings.celsius = 1;
-  appContext.settings.oneDecimal = 1;
   if (!StartRecording(Timer())) {
     state.SkipWithError("no recording");
     return;
   }
-  for (auto _ : state) RecordPoll(Timer());
+  Reading reading;
+  reading.setValue = 150.0f;
+  reading.processValue = 87.5f;
+  reading.run = 1;
+  for (auto _ : state) {
+    reading.time = Timer();
+    reading.wallTime = std::chrono::system_clock::now();
+    RecordReading(reading);
+  }
   StopRecording();
   state.SetItemsProcessed(state.iterations());
 }

@@ -8,13 +8,16 @@
 #include "state/app_context.h"
 #include "state/program_identity.h"
 #include "app/program_options.h"
+#include "app/reading_consumers.h"
 #include "app/settings_store.h"
 #include "commands/about_help.h"
 #include "controller/serial_line.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "history.h"
+#include "controller/link_status.h"
 #include "monitor/monitor_control.h"
+#include "monitor/reading_displays.h"
 #include "monitor/trend_chart.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/sound.h"
@@ -76,6 +79,7 @@ int ProgramMain(int argc, char **argv) {
   (void)argc;
   if (InitCVIRTE(nullptr, argv, nullptr) == 0) return -1;
   RegisterProgramCallbacks();
+  WireReadingConsumers();
   shutdownStep = 0;
 
   c.mainPanel = LoadPanel(0, "launchexe.uir", MAINPANEL);
@@ -192,9 +196,18 @@ void SetupMainPanel() {
   LogEvent(LOG_STATUS, "Program started!", 0, 0);
   if (c.settings.showHistory) ShowHistoryPanel();
 
+  // Nothing read yet: no number on the displays that could pass for one.
+  ShowNoReading();
+  RefreshLinkStatus();
   DisplayPanel(c.mainPanel);
 
-  OpenControllerPort(c.settings.comPort);
+  {
+    // A port that cannot be opened is told once, by the start-up query's
+    // popup, which says what was tried and how to go on.
+    SerialErrorSequence opening;
+    OpenControllerPort(c.settings.comPort);
+    opening.Take();
+  }
   InitialControllerQuery();
 }
 
@@ -219,12 +232,9 @@ int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, 
   if (flags & BLINK_WRAP_INDICATOR)
     SetCtrlAttribute(c.mainPanel, MAINPANEL_WRAP_INDICATOR, ATTR_VISIBLE, c.blinkPhase ? 1 : 0);
 
-  if (c.monitorState != MONITOR_RUNNING) return 0;
-
-  if (--c.plotDivider != 0) return 0;
-  c.plotDivider = 2;
-  // Values that no good poll has confirmed are not plotted as live.
-  if (c.lastPollGood) PlotChartStep();
+  // The chart takes its points from the readings themselves (one a poll);
+  // the timer only ages what the displays show.
+  AgeReadingDisplays(Timer());
   return 0;
 }
 

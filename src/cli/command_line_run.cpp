@@ -7,6 +7,7 @@
 // costs one time-out, not one per parameter.
 #include "cli/command_line_run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,7 +18,9 @@
 #include "controller/serial_line.h"
 #include "runtime/console/console.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/system/platform.h"
 #include "runtime/system/utility.h"
+#include "runtime/toolbox/data_file.h"
 #include "state/app_context.h"
 
 const char kIncompleteAcquisition[] = "Could not retrieve some or all of the parameters.";
@@ -36,7 +39,9 @@ void OnPopup(const ui::PopupRequest &request) {
   {
     std::lock_guard<std::mutex> lock(g_errorMutex);
     if (!g_firstError.empty()) return;
-    g_firstError = request.message;
+    // The program's text: the popup's first line (its cause line names the
+    // port, which the run's own line names already).
+    g_firstError = request.message.substr(0, request.message.find('\n'));
   }
   if (g_portOpen) CancelControllerPortWaits();
 }
@@ -56,13 +61,30 @@ std::string RunPortName() {
 int BeginCommandLineRun() {
   console::Install(OnPopup);
   InitCVIRTE(nullptr, nullptr, nullptr);
+  // A full file system under "--log >> file" must end the run with a
+  // message and a status, not kill it with a signal.
+  rt::LetFileSizeLimitFailWrites();
   // The Settings panel, whose defaults the settings start from, names
   // callbacks: they must exist for it to load.
   RegisterProgramCallbacks();
   LoadProgramSettings();
-  const int result = OpenControllerPort(appContext.settings.comPort.load());
+  int result = 0;
+  SerialFailure failure;
+  {
+    SerialErrorSequence opening;
+    result = OpenControllerPort(appContext.settings.comPort.load());
+    failure = opening.Take();
+  }
   if (result != 0) {
-    TellError("cannot open " + RunPortName() + ": " + SerialErrorText(result));
+    // The program's text as scripts know it, then the system's reason (and
+    // what to do about it) where it says more.
+    std::string text = SerialErrorText(result);
+    const std::string stem = text.substr(0, text.size() - 1);  // without its full stop
+    if (failure.reason.rfind(stem, 0) == 0)
+      text = failure.reason;
+    else if (!failure.reason.empty())
+      text += " " + failure.reason;
+    TellError("cannot open " + RunPortName() + ": " + text);
     return EXIT_PORT_UNAVAILABLE;
   }
   g_portOpen = true;
@@ -100,4 +122,15 @@ int RetryControllerPort() {
   PortTransaction transaction;
   CloseCom(port);
   return OpenControllerPort(port);
+}
+
+int WriteOutput(const std::string &text) {
+  // One write of the whole text, straight to the descriptor (nothing waits
+  // in a buffer); a row that does not fit whole into a file is taken back.
+  return DataFileAppend(StandardOutputDataFile(), text);
+}
+
+int OutputFailure(int error) {
+  TellError(std::string("cannot write to standard output: ") + std::strerror(error));
+  return EXIT_OUTPUT_FAILED;
 }

@@ -10,6 +10,7 @@
 #define EXIT_PORT_UNAVAILABLE 2   // the port cannot be opened or is in use
 #define EXIT_CONTROLLER_FAILED 3  // the controller is silent or answers malformed
 #define EXIT_BAD_PROFILE 65       // a profile file that cannot be used (EX_DATAERR of sysexits.h)
+#define EXIT_OUTPUT_FAILED 74     // standard output could not be written (a full disk)
 
 // Installs the console front end, reads the settings (a first start's
 // WARNING goes to standard error) and opens the run's COM port. 0, or
@@ -40,3 +41,11 @@ extern const char kIncompleteAcquisition[];
 
 // One line on standard error: "tr5120-programmer: " + text.
 void TellError(const std::string &text);
+
+// Writes text to standard output at once, whole (into a file, a text that
+// does not fit whole is taken back): 0, or the errno of the write that failed
+// (ENOSPC, EFBIG...), after which nothing more should be written.
+int WriteOutput(const std::string &text);
+// The end of a run whose output could not be written: one line on standard
+// error with the reason, then EXIT_OUTPUT_FAILED.
+int OutputFailure(int error);

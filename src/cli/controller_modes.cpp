@@ -22,62 +22,50 @@ namespace {
 // by more than that rounding is not what was written.
 constexpr double kReadBackTolerance = 0.05 + 1e-4;
 
-// The number as typed, shortest form: "500", "150.5".
-std::string Shortest(double value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
-}
-
-std::string RangeText(unsigned char celsius) {
-  return FormatFixed(SetValueLowerBound(celsius), 0) + " to " + FormatFixed(SetValueUpperBound(celsius), 0) +
-         (celsius ? " \xC2\xB0"
-                    "C"
-                  : " \xC2\xB0"
-                    "F");
-}
-
-void Print(const std::string &text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+// What a mode prints; a write that fails (a full disk) ends the run.
+int Print(const std::string &text) {
+  if (int err = WriteOutput(text)) return OutputFailure(err);
+  return 0;
 }
 
 }  // namespace
 
 bool SetValueAccepted(double value, unsigned char celsius) {
   if (value >= SetValueLowerBound(celsius) && value <= SetValueUpperBound(celsius)) return true;
-  TellError("--set " + Shortest(value) + (celsius ? "C" : "F") + " is outside the set value range, " +
-            RangeText(1) + " (" + RangeText(0) + "); nothing was written");
+  TellError("--set " + ShortestNumber(value) + (celsius ? "C" : "F") + " is outside the set value range, " +
+            SetValueRangeText(1) + " (" + SetValueRangeText(0) + "); nothing was written");
   return false;
 }
 
 int RunReadMode(bool json) {
-  if (AcquireControllerParameters() < 4) return ControllerFailure(kIncompleteAcquisition);
+  Reading poll;
+  if (AcquireControllerParameters(&poll) < 4) return ControllerFailure(kIncompleteAcquisition);
   ControllerIdentity identity;
   if (ReadControllerIdentity(&identity, false) < 3) return ControllerFailure(kIncompleteAcquisition);
-  const ControllerReading reading = CurrentReading(identity);
-  Print(json ? ReadingJson(reading) : ReadingText(reading));
-  return 0;
+  const ControllerReading reading = ReadingWithIdentity(poll, identity);
+  return Print(json ? ReadingJson(reading) : ReadingText(reading));
 }
 
 int RunSetMode(const TemperatureText &value) {
   AppContext &c = appContext;
   // The controller's display unit and precision first: a value without a
   // unit is in that unit.
-  if (AcquireControllerParameters() < 4) return ControllerFailure(kIncompleteAcquisition);
-  const unsigned char unit = value.unit == TEMPERATURE_UNIT_NONE ? c.settings.celsius.load()
-                                                                 : static_cast<unsigned char>(value.unit);
+  Reading before;
+  if (AcquireControllerParameters(&before) < 4) return ControllerFailure(kIncompleteAcquisition);
+  const unsigned char unit =
+      value.unit == TEMPERATURE_UNIT_NONE ? before.celsius : static_cast<unsigned char>(value.unit);
   if (!SetValueAccepted(value.value, unit)) return EXIT_BAD_COMMAND_LINE;
 
   const float wanted = DisplayToCelsius(static_cast<float>(value.value), unit);
   if (!WriteControllerSetValue(wanted)) return ControllerFailure("The controller did not acknowledge the set value.");
   // Read back: the controller's own word on what it now holds.
-  if (AcquireControllerParameters() < 4) return ControllerFailure(kIncompleteAcquisition);
+  Reading after;
+  if (AcquireControllerParameters(&after) < 4) return ControllerFailure(kIncompleteAcquisition);
 
-  const float held = c.setValue.load();
-  const unsigned char celsius = c.settings.celsius.load();
-  const int oneDecimal = c.settings.oneDecimal.load();
-  Print("Set value: " + DisplayTemperature(held, celsius, oneDecimal) + "\n");
+  const float held = after.setValue;
+  const unsigned char celsius = after.celsius;
+  const int oneDecimal = after.oneDecimal;
+  if (int status = Print("Set value: " + DisplayTemperature(held, celsius, oneDecimal) + "\n")) return status;
   if (std::fabs(static_cast<double>(held) - static_cast<double>(wanted)) > kReadBackTolerance) {
     TellError(RunPortName() + ": the controller holds " + DisplayTemperature(held, celsius, oneDecimal) +
               ", not the " + DisplayTemperature(wanted, celsius, oneDecimal) + " written");

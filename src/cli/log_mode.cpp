@@ -1,46 +1,74 @@
-// --log: polls the controller as the monitoring worker does, one acquisition
-// and then a wait to the next poll, and prints one CSV row a good poll. The
-// loop, its threads and its end by signal are the poll loop's
-// (cli/poll_loop.h); a poll a stop broke into is not printed.
-#include <cstdio>
-#include <ctime>
+// --log: polls the controller as the monitoring worker does, on a fixed grid
+// of --interval seconds (the poll loop of cli/poll_loop.h), and hands each
+// complete poll as one Reading to the user-interface thread
+// (controller/reading_flow.h), where its consumer prints it as one CSV row:
+// the same reading, made the same way, as the desktop's displays, chart and
+// recorder receive. A poll a stop broke into is not posted: its values may
+// be partial. A row that cannot be written (a full disk, a file-size limit)
+// ends the run as a stop does, with a message and its own status.
+#include <chrono>
 #include <string>
 
 #include "cli/command_line_run.h"
 #include "cli/modes.h"
 #include "cli/poll_loop.h"
 #include "controller/acquisition.h"
+#include "controller/reading_flow.h"
 #include "recording/record_format.h"
-#include "runtime/system/utility.h"
-#include "state/app_context.h"
 
 namespace {
 
-void WriteRow(const std::string &text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+struct LogOutput {
+  long count = 0;       // 0: until a signal
+  double start = 0;     // Timer() as the first poll began
+  long printed = 0;     // rows printed (user-interface thread)
+  int outputError = 0;  // errno of a row that could not be written (user-interface thread)
+};
+
+LogOutput *g_output = nullptr;  // the run in progress, for its consumer
+
+// The consumer: one row a reading, the header before the first.
+void PrintRow(const Reading &reading) {
+  LogOutput &out = *g_output;
+  if (out.outputError != 0 || (out.count > 0 && out.printed >= out.count)) return;
+  RecordSample sample;
+  sample.wallTime = std::chrono::system_clock::to_time_t(reading.wallTime);
+  sample.secondsSinceStart = reading.time - out.start;
+  sample.setValueCelsius = reading.setValue;
+  sample.processValueCelsius = reading.processValue;
+  sample.celsius = reading.celsius;
+  sample.oneDecimal = reading.oneDecimal;
+  const std::string text = (out.printed == 0 ? RecordHeaderLine() : std::string()) + RecordRowLine(sample);
+  if (int err = WriteOutput(text)) {
+    out.outputError = err;
+    StopPollLoop();
+    return;
+  }
+  ++out.printed;
 }
 
 }  // namespace
 
 int RunLogMode(double interval, long count) {
-  const AppContext &c = appContext;
-  long rows = 0;
+  LogOutput out;
+  out.count = count;
+  g_output = &out;
+  const int consumer = AddReadingConsumer(PrintRow);
+  long polls = 0;
   const PollLoopResult result = RunPollLoop(interval, [&](double start) {
-    const int got = AcquireControllerParameters();
-    // A poll a stop broke into is not printed: its values may be partial.
+    out.start = start;
+    Reading reading;
+    const int got = AcquireControllerParameters(&reading);
     if (PollLoopStopRequested()) return POLL_END;
     if (got < 4) return POLL_FAILED;
-    RecordSample sample;
-    sample.wallTime = std::time(nullptr);
-    sample.secondsSinceStart = Timer() - start;
-    sample.setValueCelsius = c.setValue.load();
-    sample.processValueCelsius = c.processValue.load();
-    sample.celsius = c.settings.celsius.load();
-    sample.oneDecimal = c.settings.oneDecimal.load();
-    WriteRow((rows == 0 ? RecordHeaderLine() : std::string()) + RecordRowLine(sample));
-    return ++rows == count ? POLL_END : POLL_GO_ON;
+    // One run of polls, as a monitoring run is.
+    reading.run = 1;
+    PostReading(reading);
+    return ++polls == count ? POLL_END : POLL_GO_ON;
   });
+  RemoveReadingConsumer(consumer);
+  g_output = nullptr;
+  if (out.outputError != 0) return OutputFailure(out.outputError);
   if (result.end == POLL_LOOP_NOT_STARTED) return EXIT_CONTROLLER_FAILED;
   if (result.end == POLL_LOOP_FAILED && !result.signalled) return ControllerFailure(kIncompleteAcquisition);
   return 0;

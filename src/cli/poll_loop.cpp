@@ -1,13 +1,12 @@
 #include "cli/poll_loop.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
 #include "cli/command_line_run.h"
+#include "controller/reading_flow.h"
 #include "controller/serial_line.h"
 #include "runtime/panels/userint.h"
 #include "runtime/system/threadpool.h"
@@ -19,6 +18,7 @@ struct LoopRun {
   double interval = 1.0;
   const std::function<PollVerdict(double)> *poll = nullptr;
   std::atomic<bool> stopRequested{false};
+  std::atomic<bool> signalled{false};
   std::mutex mutex;
   std::condition_variable wake;
   std::atomic<int> end{POLL_LOOP_ENDED};
@@ -42,17 +42,14 @@ bool WaitUntil(LoopRun &run, double when) {
 
 int LoopWorker(void *data) {
   LoopRun &run = *static_cast<LoopRun *>(data);
-  const double start = Timer();
-  for (long poll = 0;;) {
-    const PollVerdict verdict = (*run.poll)(start);
+  PollGrid grid;
+  grid.start = Timer();
+  grid.interval = run.interval;
+  for (;;) {
+    const PollVerdict verdict = (*run.poll)(grid.start);
     if (verdict == POLL_FAILED) return POLL_LOOP_FAILED;
     if (verdict == POLL_END || run.stopRequested.load()) return POLL_LOOP_ENDED;
-    // Polls start on a fixed grid, one interval apart; a poll that took
-    // longer than that gives up the starts it missed rather than running
-    // the next ones back to back.
-    const double now = Timer() - start;
-    poll = std::max(poll + 1, static_cast<long>(std::floor(now / run.interval)) + 1);
-    if (!WaitUntil(run, start + static_cast<double>(poll) * run.interval)) return POLL_LOOP_ENDED;
+    if (!WaitUntil(run, grid.NextStart(Timer()))) return POLL_LOOP_ENDED;
   }
 }
 
@@ -73,22 +70,32 @@ void StartLoopWorker(void *) {
   }
 }
 
-int LoopMainCallback(int, int, int event, void *, int, int) {
-  if (event != EVENT_END_TASK) return 0;
+// Asks the worker to leave: its wait and its read in progress end at once.
+void RequestStop(LoopRun &run) {
   {
-    std::lock_guard<std::mutex> lock(g_run->mutex);
-    g_run->stopRequested = true;
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.stopRequested = true;
     g_stopRequested = true;
   }
-  g_run->wake.notify_all();
+  run.wake.notify_all();
   // A read that waits for a slow or silent controller ends now.
   CancelControllerPortWaits();
+}
+
+int LoopMainCallback(int, int, int event, void *, int, int) {
+  if (event != EVENT_END_TASK) return 0;
+  g_run->signalled = true;
+  RequestStop(*g_run);
   return 0;
 }
 
 }  // namespace
 
 bool PollLoopStopRequested() { return g_stopRequested.load(); }
+
+void StopPollLoop() {
+  if (g_run) RequestStop(*g_run);
+}
 
 PollLoopResult RunPollLoop(double interval, const std::function<PollVerdict(double start)> &poll) {
   LoopRun run;
@@ -104,6 +111,6 @@ PollLoopResult RunPollLoop(double interval, const std::function<PollVerdict(doub
   g_run = nullptr;
   PollLoopResult result;
   result.end = static_cast<PollLoopEnd>(run.end.load());
-  result.signalled = run.stopRequested.load();
+  result.signalled = run.signalled.load();
   return result;
 }

@@ -8,9 +8,10 @@
 // pipe). The end task sets the stop request, wakes the wait and cancels the
 // port's waits, so a read in progress ends at once; the poll that was
 // interrupted sees PollLoopStopRequested() and ends the loop without printing
-// what it read, and the worker's end notice quits the event loop. Output is
-// written by the polls only, each row whole with one write, so it ends on a
-// complete row.
+// what it read, and the worker's end notice quits the event loop. Readings a
+// poll posts (controller/reading_flow.h) are handed out before that notice.
+// Output is written whole, a row with one write, so it ends on a complete
+// row.
 #pragma once
 
 #include <functional>
@@ -38,6 +39,9 @@ struct PollLoopResult {
 // start time.
 PollLoopResult RunPollLoop(double interval, const std::function<PollVerdict(double start)> &poll);
 
-// True once a signal asked the running loop to end; a poll checks it after
-// its acquisition, whose values may then be partial.
+// True once a signal (or StopPollLoop) asked the running loop to end; a poll
+// checks it after its acquisition, whose values may then be partial.
 bool PollLoopStopRequested();
+// User-interface thread, while the loop runs: ends it as a signal would (a
+// consumer whose output failed), without counting as a signal.
+void StopPollLoop();

@@ -40,10 +40,9 @@ struct ProfileFile {
   std::string hash;
 };
 
-void Print(const std::string &text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+// Standard output, written whole and checked: 0, or the errno of a write
+// that failed (a full disk).
+int Print(const std::string &text) { return WriteOutput(text); }
 
 void Tell(const std::vector<ProfileEvent> &events) {
   for (const ProfileEvent &e : events) TellError(e.text);
@@ -68,18 +67,6 @@ bool LoadForMode(const std::string &file, ProfileFile *out) {
   out->path = rt::AbsoluteFilePath(file);
   out->hash = ProfileContentHash(content);
   return true;
-}
-
-Reading PollReading(double time) {
-  const AppContext &c = appContext;
-  Reading r;
-  r.time = time;
-  r.wallTime = std::chrono::system_clock::now();
-  r.setValue = c.setValue.load();
-  r.processValue = c.processValue.load();
-  r.celsius = c.settings.celsius.load();
-  r.oneDecimal = c.settings.oneDecimal.load();
-  return r;
 }
 
 std::string Row(const Reading &r, const ProfileStatus &status) {
@@ -109,13 +96,15 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
   WatchResumeSignal();
 
   bool started = false, retry = false, waiting = false, lostBeyond = false, toldPaused = false;
+  int outputError = 0;
   const PollLoopResult result = RunPollLoop(1.0, [&](double start) {
     if (retry) {
       if (PollLoopStopRequested()) return POLL_END;
       RetryControllerPort();
       retry = false;
     }
-    const int got = AcquireControllerParameters();
+    Reading reading;
+    const int got = AcquireControllerParameters(&reading);
     if (PollLoopStopRequested()) return POLL_END;
     const double now = (Timer() - start) * speed;
     if (got < 4) {
@@ -138,7 +127,8 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
       return POLL_GO_ON;
     }
     waiting = false;
-    const Reading reading = PollReading(now);
+    // The run's clock: the program's since the first poll, times the speed.
+    reading.time = now;
     if (!started) {
       if (journal)
         run.Recover(*journal, reading);
@@ -156,13 +146,21 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
                 "SIGINT or SIGTERM abort it");
     }
     toldPaused = status.state == PROFILE_PAUSED;
-    Print((started ? std::string() : RecordHeaderLine(true)) + Row(reading, status));
+    outputError = Print((started ? std::string() : RecordHeaderLine(true)) + Row(reading, status));
     started = true;
+    if (outputError != 0) return POLL_END;
     return run.Finished() ? POLL_END : POLL_GO_ON;
   });
 
   if (result.end == POLL_LOOP_NOT_STARTED) return EXIT_CONTROLLER_FAILED;
   const double last = run.Engine().LastTime();
+  if (outputError != 0) {
+    // No one reads the rows any more: the run ends, the controller keeps
+    // its set value and the journal is closed as after a signal.
+    run.Abort(last, "because its rows could not be written");
+    Tell(run.TakeEvents());
+    return OutputFailure(outputError);
+  }
   if (result.signalled) {
     if (started && !run.Finished()) run.Abort(last, "by a signal");
     Tell(run.TakeEvents());
@@ -186,7 +184,7 @@ int RunCheckMode(const std::string &file) {
   const Profile &p = loaded.profile;
   // A start from the controller is planned from the lowest set value.
   const double start = StartCelsius(p, SetValueLowerBound(1), SetValueLowerBound(1));
-  Print(PlanText(p, start));
+  if (int err = Print(PlanText(p, start))) return OutputFailure(err);
   return 0;
 }
 

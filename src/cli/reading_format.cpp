@@ -5,7 +5,6 @@
 
 #include "runtime/system/numbers.h"
 #include "setpoint/units.h"
-#include "state/app_context.h"
 
 namespace {
 
@@ -22,13 +21,12 @@ double ShownValue(float celsiusValue, unsigned char celsius, int oneDecimal) {
 
 }  // namespace
 
-ControllerReading CurrentReading(const ControllerIdentity &identity) {
-  const AppContext &c = appContext;
+ControllerReading ReadingWithIdentity(const Reading &reading, const ControllerIdentity &identity) {
   ControllerReading r;
-  r.setValueCelsius = c.setValue.load();
-  r.processValueCelsius = c.processValue.load();
-  r.celsius = c.settings.celsius.load();
-  r.oneDecimal = c.settings.oneDecimal.load();
+  r.setValueCelsius = reading.setValue;
+  r.processValueCelsius = reading.processValue;
+  r.celsius = reading.celsius;
+  r.oneDecimal = reading.oneDecimal;
   r.identity = identity;
   return r;
 }

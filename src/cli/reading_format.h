@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controller/acquisition.h"
+#include "controller/reading.h"
 
 struct ControllerReading {
   float setValueCelsius = 0;  // held in °C, as appContext holds them
@@ -14,8 +15,8 @@ struct ControllerReading {
   ControllerIdentity identity;
 };
 
-// The reading of the last acquisition (appContext) with this identity.
-ControllerReading CurrentReading(const ControllerIdentity &identity);
+// A poll's reading with the identity read after it.
+ControllerReading ReadingWithIdentity(const Reading &reading, const ControllerIdentity &identity);
 
 // A value in the display unit with the display precision: "150.0 °C".
 std::string DisplayTemperature(float celsiusValue, unsigned char celsius, int oneDecimal);

@@ -10,8 +10,10 @@
 // port between two of the worker's reads, and never waits for a whole poll.
 #include "controller/acquisition.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "state/app_context.h"
 #include "controller/frames.h"
@@ -64,7 +66,14 @@ Text TextOf(int command, const Reply &reply) {
 // (taking it as 0.0 would show, and GO would write back, a value nobody chose).
 bool NumberOf(const Reply &reply, float *value) {
   if (ReplyNumberField(reply.bytes, value)) return true;
-  ShowSerialError("ERROR", MALFORMED_REPLY_ERROR, 1);
+  char field[REPLY_NUMBER_WIDTH + 1];
+  CopyReplyField(reply.bytes, REPLY_NUMBER_WIDTH, field);
+  std::string shown;
+  for (int i = 0; i < REPLY_NUMBER_WIDTH; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(field[i]);
+    shown += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+  }
+  ShowSerialError("ERROR", MALFORMED_REPLY_ERROR, 1, "The value field \"" + shown + "\" is not a number.");
   return false;
 }
 
@@ -89,26 +98,25 @@ int ApplyMode(const Reply &reply, const char *offText, const char *onText, Flag 
 
 }  // namespace
 
-int AcquireControllerParameters(bool *unitAsked) {
+int AcquireControllerParameters(Reading *reading) {
   AppContext &c = appContext;
   int count = 0;
   Reply reply;
+  Reading got;
   float value = 0.0f;
-  if (unitAsked) *unitAsked = false;
 
   ReadResult r = ReadParameter(CMD_READ_SET_VALUE, true, &reply);
   if (r == READ_NOT_SENT) return count;
+  if (r == READ_NO_DATA && LastReplyHeardNothing()) return count;
   if (r == READ_DATA && NumberOf(reply, &value)) {
-    c.setValue = value;
-    ShowSetValue(value, c.settings.celsius.load(), true);
+    got.setValue = value;
     ++count;
   }
 
   r = ReadParameter(CMD_READ_PROCESS_VALUE, true, &reply);
   if (r == READ_NOT_SENT) return count;
   if (r == READ_DATA && NumberOf(reply, &value)) {
-    c.processValue = value;
-    ShowProcessValue(value, c.settings.celsius.load());
+    got.processValue = value;
     ++count;
   }
 
@@ -120,7 +128,13 @@ int AcquireControllerParameters(bool *unitAsked) {
   if (r == READ_NOT_SENT) return count;
   // Unit texts: "02" is Celsius, "01" Fahrenheit.
   if (r == READ_DATA) count += ApplyMode(reply, "01", "02", c.settings.celsius, SetUnitDisplay);
-  if (unitAsked) *unitAsked = true;
+  if (count == 4 && reading) {
+    got.time = Timer();
+    got.wallTime = std::chrono::system_clock::now();
+    got.celsius = c.settings.celsius.load();
+    got.oneDecimal = c.settings.oneDecimal.load();
+    *reading = got;
+  }
   return count;
 }
 

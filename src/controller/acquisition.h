@@ -1,11 +1,19 @@
 // Reading the controller's operating parameters and identity.
 #pragma once
 
-// Number of the four parameters (SV, PV, decimal point, unit) obtained: 4 is
-// success. *unitAsked (when given) tells whether the unit command was written,
-// that is, whether no write failed on the way: the chart's range follows then,
-// whatever the replies held.
-int AcquireControllerParameters(bool *unitAsked = nullptr);
+#include "controller/reading.h"
+
+// One poll: the four parameters (SV, PV, decimal point, unit) in that order.
+// Returns how many were obtained: 4 is success, and *reading (when given)
+// then holds them, with the time the poll ended (reading->run is the
+// caller's to set). The decimal point and the unit take effect as they
+// arrive (the panel is restyled once per actual change); the set and the
+// process value go nowhere but into the reading: what shows them is the
+// reading's consumers'. A write that fails ends the poll at once; so does a
+// first read that hears nothing at all (a silent line would only cost a
+// time-out per parameter more); a single reply missing later keeps the
+// other reads.
+int AcquireControllerParameters(Reading *reading = nullptr);
 
 // The controller's identity texts as they arrived: a short reply leaves its
 // carriage return and 0xFF fill in the text, as the banner shows it.

@@ -20,4 +20,9 @@ struct Reading {
   // decimal place.
   unsigned char celsius = 1;
   int oneDecimal = 1;
+  // The monitoring run the poll belongs to (1 for the first GO of the
+  // process, 2 for the next...); 0 for a reading outside monitoring (the
+  // start-up query, GO while offline, a command-line read). A consumer that
+  // serves runs ignores a reading of a run that is over.
+  unsigned run = 0;
 };

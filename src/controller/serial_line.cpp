@@ -6,12 +6,15 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "state/app_context.h"
 #include "controller/frames.h"
+#include "controller/link_status.h"
 #include "history/histbuf.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/system/numbers.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/userint.h"
 #include "popups/popups.h"
@@ -23,6 +26,8 @@ const int kQueueSize = 512;
 const double kWriteTimeout = 0.05;
 const double kPauseBeforeWrite = 0.01;
 const double kReadTimeout = 3.0;
+// A byte on the line: a start bit, 8 data bits, a stop bit.
+const double kByteTime = 10.0 / static_cast<double>(kBaudRate);
 
 std::recursive_mutex g_portLock;
 // Counts transactions begun; WriteFrame compares it around its event
@@ -33,6 +38,19 @@ thread_local int t_transactionsHeld = 0;
 // The port's device went away (or could not be opened again): the next write
 // opens the same device path again first. Guarded by g_portLock.
 bool g_deviceLost = false;
+// The port opened (and not closed since), and the reason its last open
+// failed: the cause of every "Port is not open." after it. Guarded by
+// g_portLock; the flag is read without it too.
+std::atomic<bool> g_portOpen{false};
+std::string g_openFailure;
+SerialFailure g_lastOpenFailure;
+
+// What the calling thread's last reply read met, for the cause of its error.
+thread_local bool t_heardNothing = false;
+thread_local std::string t_readReason;
+
+// The innermost sequence of the calling thread.
+thread_local SerialErrorSequence *t_sequence = nullptr;
 
 std::mutex g_traceLock;
 std::deque<SerialTraceEntry> g_trace;
@@ -50,7 +68,32 @@ void Trace(bool sent, const char *bytes, int length, int result) {
 
 int Port() { return appContext.settings.comPort.load(); }
 
-int ReadOneByte(void *, unsigned char *byte) { return ComRd(Port(), reinterpret_cast<char *>(byte), 1); }
+// Seconds as the operator reads them: "3", "3.06".
+std::string Seconds(double s) {
+  std::string text = FormatFixed(s, 2);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// One reply, byte by byte: each byte waits at most the per-byte time-out,
+// and none past the bound of the whole reply.
+struct ReplyRead {
+  int port = 0;
+  std::chrono::steady_clock::time_point deadline;
+  int bytes = 0;           // bytes that arrived
+  bool boundHit = false;   // the last wait was cut short by the bound
+};
+
+int ReadOneByte(void *context, unsigned char *byte) {
+  ReplyRead &r = *static_cast<ReplyRead *>(context);
+  const double left = std::chrono::duration<double>(r.deadline - std::chrono::steady_clock::now()).count();
+  r.boundHit = left < kReadTimeout;
+  SetComTime(r.port, std::clamp(left, 0.0, kReadTimeout));
+  const int n = ComRd(r.port, reinterpret_cast<char *>(byte), 1);
+  if (n == 1) ++r.bytes;
+  return n;
+}
 
 // Remembers a device that went away; the library has let its descriptor go.
 void NoteLineError(int error) {
@@ -73,7 +116,93 @@ int PrepareWrite(int port) {
   return 0;
 }
 
+// The reason of a failure the serial library reported, as the operator
+// should read it; `own` (the caller's, when it knows better) comes first.
+std::string ReasonOf(int code, const RS232ErrorCause &cause, const std::string &own) {
+  if (!own.empty()) return own;
+  if (!cause.reason.empty()) return cause.reason;
+  switch (code) {
+    case RS232_ERR_PORT_NOT_OPEN:
+      return g_openFailure.empty() ? "The port is closed." : "It could not be opened. " + g_openFailure;
+    case RS232_ERR_DISCONNECTED: return "The device went away.";
+    case RS232_ERR_TIMEOUT: return "The write did not end within " + Seconds(kWriteTimeout) + " s.";
+    default: return SerialErrorText(code);
+  }
+}
+
 }  // namespace
+
+std::string SerialFailure::CauseLine() const {
+  return "COM" + std::to_string(port) + " (" + device + "): " + reason;
+}
+
+std::string SerialFailure::EntryText() const {
+  // Room for the text in an entry: what the stamp (at its longest), the
+  // colour code and the level word leave.
+  constexpr size_t kRoom = HISTORY_ENTRY_SIZE - 1 - 12 - 9 - 6;
+  const std::string whole = text + " " + CauseLine();
+  if (whole.size() <= kRoom) return whole;
+  return text + " COM" + std::to_string(port) + ": " + reason + " (" + device + ")";
+}
+
+namespace {
+
+SerialFailure FailureFrom(const char *text, int code, const RS232ErrorCause &cause, const std::string &reason) {
+  SerialFailure f;
+  f.text = text ? text : "";
+  f.code = code;
+  f.port = Port();
+  f.device = cause.code == code && !cause.device.empty() ? cause.device : ComPortDevice(f.port);
+  f.reason = ReasonOf(code, cause.code == code ? cause : RS232ErrorCause{}, reason);
+  return f;
+}
+
+}  // namespace
+
+SerialFailure SerialFailureOf(const char *text, int code, const std::string &reason) {
+  return FailureFrom(text, code, ReturnRS232ErrorCause(), reason);
+}
+
+void ReportSerialFailure(const SerialFailure &failure) {
+  NoteLinkFailure(failure.code);
+  LogEvent(LOG_ERROR, failure.EntryText().c_str(), 0, 0);
+  if (t_sequence) {
+    t_sequence->Note(failure);
+    return;
+  }
+  ShowSerialFailure(failure);
+}
+
+void ShowSerialFailure(const SerialFailure &failure, const std::string &more) {
+  CVI_Beep();
+  std::string text = failure.text + "\n" + failure.CauseLine();
+  if (!more.empty()) text += "\n" + more;
+  MessagePopupWithIcon(failure.title.c_str(), text.c_str(), POPUP_ICON_ERROR);
+}
+
+SerialErrorSequence::SerialErrorSequence() : outer_(t_sequence) { t_sequence = this; }
+
+SerialErrorSequence::~SerialErrorSequence() {
+  t_sequence = outer_;
+  if (failed_ && outer_) outer_->Note(first_);
+}
+
+void SerialErrorSequence::Note(const SerialFailure &failure) {
+  if (failed_) return;
+  failed_ = true;
+  first_ = failure;
+}
+
+void SerialErrorSequence::ShowFirst(const std::string &more) {
+  if (!failed_) return;
+  ShowSerialFailure(first_, more);
+  failed_ = false;
+}
+
+SerialFailure SerialErrorSequence::Take() {
+  failed_ = false;
+  return std::move(first_);
+}
 
 PortTransaction::PortTransaction() {
   if (IsUserInterfaceThread()) {
@@ -100,16 +229,46 @@ bool PortTransactionHeldByThisThread() { return t_transactionsHeld > 0; }
 int OpenControllerPort(int port) {
   PortTransaction transaction;
   int result = OpenComConfig(port, "", kBaudRate, 0, 8, 1, kQueueSize, kQueueSize);
+  RS232ErrorCause cause = ReturnRS232ErrorCause();
   // A port opened anew (another one, or the same one again) starts healthy.
   g_deviceLost = false;
-  if (result == 0) {
-    SetCTSMode(port, 0);
-    FlushInQ(port);
-    FlushOutQ(port);
-  } else {
-    ShowMessage("ERROR", "Could not open the selected COM port.", 1, LOG_ERROR);
+  if (result == 0 && (SetCTSMode(port, 0) != 0 || FlushInQ(port) != 0 || FlushOutQ(port) != 0)) {
+    // Open, but not as the line needs it: no use to anyone.
+    result = ReturnRS232Err();
+    cause = ReturnRS232ErrorCause();
+    CloseCom(port);
   }
+  g_portOpen = result == 0;
+  if (result == 0) {
+    g_openFailure.clear();
+    g_lastOpenFailure = SerialFailure{};
+    NoteLinkOpened(true);
+    return 0;
+  }
+  SerialFailure failure = FailureFrom("Could not open the selected COM port.", result, cause, "");
+  failure.port = port;
+  g_openFailure = failure.reason;
+  g_lastOpenFailure = failure;
+  NoteLinkOpened(false);
+  ReportSerialFailure(failure);
   return result;
+}
+
+int ReopenControllerPort() {
+  PortTransaction transaction;
+  CloseCom(Port());
+  g_portOpen = false;
+  return OpenControllerPort(Port());
+}
+
+bool ControllerPortOpen() { return g_portOpen.load(); }
+
+std::string ControllerPortName() { return "COM" + std::to_string(Port()) + " (" + ComPortDevice(Port()) + ")"; }
+
+SerialFailure LastOpenFailure() {
+  PortTransaction transaction;
+  if (!g_lastOpenFailure.text.empty() && g_lastOpenFailure.port == Port()) return g_lastOpenFailure;
+  return FailureFrom(SerialErrorText(RS232_ERR_PORT_NOT_OPEN), RS232_ERR_PORT_NOT_OPEN, RS232ErrorCause{}, "");
 }
 
 int SendControllerCommand(int command, int option) {
@@ -148,14 +307,37 @@ int WriteFrame(const char *frame, int length) {
   return n;
 }
 
+double ReplyTimeBound() {
+  return kReadTimeout + (REPLY_START_SEARCH_BYTES + REPLY_BUFFER_SIZE) * kByteTime;
+}
+
 int ReadControllerReply(int maxLength) {
   PortTransaction transaction;
-  SetComTime(Port(), kReadTimeout);
   std::memset(appContext.replyBuffer, 0xFF, sizeof appContext.replyBuffer);
+  ReplyRead read;
+  read.port = Port();
+  read.deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(ReplyTimeBound()));
   int status = REPLY_COMPLETE;
-  int result = ScanControllerReply(ReadOneByte, nullptr, appContext.replyBuffer, maxLength, &status);
+  int result = ScanControllerReply(ReadOneByte, &read, appContext.replyBuffer, maxLength, &status);
   int error = status == REPLY_READ_FAILED ? ReturnRS232Err() : MALFORMED_REPLY_ERROR;
   NoteLineError(error);
+  t_heardNothing = status == REPLY_READ_FAILED && error == RS232_ERR_TIMEOUT && read.bytes == 0;
+  t_readReason.clear();
+  if (status == REPLY_READ_FAILED && error == RS232_ERR_TIMEOUT) {
+    if (read.bytes == 0)
+      t_readReason = "No answer within " + Seconds(kReadTimeout) + " s.";
+    else if (read.boundHit)
+      t_readReason = "The reply did not end within " + Seconds(ReplyTimeBound()) + " s (" +
+                     std::to_string(read.bytes) + " bytes came).";
+    else
+      t_readReason = "The reply stopped after " + std::to_string(read.bytes) + " bytes.";
+  } else if (status == REPLY_MALFORMED) {
+    t_readReason = read.bytes <= REPLY_START_SEARCH_BYTES
+                       ? "No \"%\" among the first " + std::to_string(REPLY_START_SEARCH_BYTES) + " bytes."
+                       : "No carriage return within " + std::to_string(maxLength) + " bytes.";
+  }
   int traced = status == REPLY_COMPLETE ? result + 1 : 0;
   if (status != REPLY_COMPLETE) {
     traced =
@@ -163,7 +345,7 @@ int ReadControllerReply(int maxLength) {
                          appContext.replyBuffer);
   }
   Trace(false, reinterpret_cast<const char *>(appContext.replyBuffer), traced, result);
-  if (status != REPLY_COMPLETE && error != RS232_ERR_CANCELLED) ShowSerialError("ERROR", error, 1);
+  if (status != REPLY_COMPLETE && error != RS232_ERR_CANCELLED) ShowSerialError("ERROR", error, 1, t_readReason);
   return result;
 }
 
@@ -172,14 +354,20 @@ int ReplyArrived() {
   return ReadControllerReply(REPLY_BUFFER_SIZE) > 0 ? 1 : 0;
 }
 
-void ShowSerialError(const char *title, int rs232Error, unsigned char logIt) {
-  // Whatever the panel shows was not confirmed by the line: nothing is live
-  // again until the worker's next complete poll.
-  appContext.lastPollGood = false;
-  CVI_Beep();
-  const char *text = SerialErrorText(rs232Error);
-  if (logIt) LogEvent(LOG_ERROR, text, 0, 0);
-  MessagePopup(title, text);
+bool LastReplyHeardNothing() { return t_heardNothing; }
+
+void ShowSerialError(const char *title, int rs232Error, unsigned char logIt, const std::string &reason) {
+  SerialFailure failure = SerialFailureOf(SerialErrorText(rs232Error), rs232Error, reason);
+  failure.title = title ? title : "ERROR";
+  if (logIt) {
+    ReportSerialFailure(failure);
+    return;
+  }
+  NoteLinkFailure(rs232Error);
+  if (t_sequence)
+    t_sequence->Note(failure);
+  else
+    ShowSerialFailure(failure);
 }
 
 const char *SerialErrorText(int error) {

@@ -121,6 +121,9 @@ int ReadHistoryFileIntoList(int panel) {
     std::lock_guard<std::mutex> lock(historyMutex);
     std::string label;
     HistoryLineReader reader([&](std::string_view line) {
+      // A blank line holds no event (the program never writes one): a file
+      // of nothing but blank lines must not become millions of empty entries.
+      if (line.find_first_not_of(" \t") == std::string_view::npos) return;
       label.assign(line);
       InsertListItem(panel, HISTPANEL_LIST, -1, label.c_str());
     });
@@ -170,7 +173,14 @@ size_t FormatHistoryEntry(char *out, int level, const char *text, int code, cons
   if (stamp)
     took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%d/%d %02d:%02d ", stamp->tm_mon + 1, stamp->tm_mday,
                        stamp->tm_hour, stamp->tm_min));
-  took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%s%s%s", style->colour, style->word, text ? text : ""));
+  took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%s%s", style->colour, style->word));
+  const size_t textStart = n;
+  took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%s", text ? text : ""));
+  // An entry is one line of hist.dat: a line break in the text (a popup's
+  // two lines) becomes a space, or the next start would read its second
+  // line as an entry of its own.
+  for (size_t i = textStart; i < n; ++i)
+    if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
   if (code != 0) took(std::snprintf(out + n, HISTORY_ENTRY_SIZE - n, "%X", static_cast<unsigned>(code)));
   return n;
 }

@@ -28,6 +28,9 @@ enum LogLevel {
 
 // Records one event; safe to call from the monitoring worker as well.
 void LogEvent(int level, const char *text, int code, int blink);
+// Each non-blank line of hist.dat becomes one entry (blank lines hold no
+// event and are dropped; a line split by an older version of the program
+// loads as the two entries it was written as).
 // 0 loaded, 1 viewer panel not loaded, 2 hist.dat could not be opened for
 // reading and writing. A hist.dat that is read-only (no write permission) is
 // still read into the viewer, returns 2, and is left untouched at exit.
@@ -68,8 +71,9 @@ bool ReadHistoryClock(std::tm *now);
 // ---- Pieces usable on their own (tests, benchmarks, the fuzzer) ----------------
 // Composes one entry into out (HISTORY_ENTRY_SIZE bytes, always terminated,
 // never written past): stamp when `stamp` is not null, colour code, level
-// word, text and the code in hexadecimal when non-zero. Returns its length;
-// an unknown level gives an empty entry.
+// word, text (its line breaks as spaces: an entry is one line) and the code
+// in hexadecimal when non-zero. Returns its length; an unknown level gives an
+// empty entry.
 size_t FormatHistoryEntry(char *out, int level, const char *text, int code, const std::tm *stamp);
 
 // Splits the content of a history file into entries: at most HISTORY_LINE_MAX

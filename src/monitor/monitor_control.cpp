@@ -1,17 +1,30 @@
 // The GO/STOP button, the start-up query and the monitoring worker.
 //
 // Threads. GoCB, InitialControllerQuery and MonitorWorkerEnded run on the
-// user-interface thread; MonitorWorker runs on a pool thread. They share
-// monitorState and what an acquisition writes, all of them atomics in
-// appContext; the panel is driven from the worker through the panel model,
-// whose setters are safe on any thread and never wait for the user-interface
-// thread. The serial port is shared through PortTransaction: each read of an
-// acquisition holds it for its write, reply and parse only, and the
-// user-interface thread waits for it while still processing events. So a
-// worker that holds the port while its serial error popup is open (only the
-// user-interface thread can show it) never deadlocks with a transaction the
-// operator starts from the menu (the Settings dialog), and the two never
-// interleave on the line.
+// user-interface thread; MonitorWorker runs on a pool thread. The worker
+// polls on a fixed one-second grid (poll k starts at the run's start + k s;
+// a poll that overruns gives up the starts it missed) and posts each
+// complete poll as one Reading to the user-interface thread, where the
+// reading flow hands it to the panel's displays, the chart and the recorder
+// (controller/reading_flow.h): the worker itself shows, plots and records
+// nothing. The serial port is shared through PortTransaction: each read of
+// a poll holds it for its write, reply and parse only, and the
+// user-interface thread waits for it while still processing events, so the
+// two never interleave on the line.
+//
+// One failure, one popup. A poll of the worker, the start-up query, GO and
+// the Settings dialog each run inside a SerialErrorSequence: every failure
+// on the line is logged as it happens, and only the first is shown, once
+// the sequence is over, with its cause; the follow-ons ("Port is not open."
+// after a failed open, "Could not retrieve..." after a time-out) are only
+// logged. The worker never waits for a popup: its failure goes with its end
+// notice to the user-interface thread, which shows it.
+//
+// GO starts a run with a poll of its own (poll 0 of the grid), on the
+// user-interface thread: the run's first reading, whose values the start
+// entry ("Monitoring started, Set Value: ... Process Value: ...") logs, and
+// the chart's and the recording's first point. The worker takes over at
+// poll 1.
 //
 // At most one worker: a worker is "active" from its scheduling until its end
 // notice has run on the user-interface thread. After STOP the button keeps
@@ -19,32 +32,32 @@
 // already MONITOR_READY, so without this guard the press would write the set
 // value and schedule a second worker that polls alongside the first).
 //
-// What the timer plots is live only while lastPollGood holds: the worker sets
-// it after each complete poll; a serial error (ShowSerialError), an
-// incomplete poll and GO (no poll of this run yet) clear it. So while the
-// worker's error popup waits for the operator, nothing is plotted.
-//
 // Exit. The worker must have ended before main returns: static destruction
 // would otherwise pull the clock, the port and the history from under it.
 // StopMonitoringForExit makes that quick whatever the controller does: the
 // port's waits are cancelled, so the transaction in progress and the poll's
-// remaining reads end at once; the worker's popups are answered; the worker
-// then leaves its loop (at the latest after its one-second pause). Its end
-// notice stays silent (no "Could not retrieve" popup for an exchange we cut
-// short); the exit logs the stop itself, before the history is written.
+// remaining reads end at once; the worker then leaves its loop (at the
+// latest after its wait for the next poll). Its end notice stays silent (no
+// popup for an exchange we cut short); the exit logs the stop itself,
+// before the history is written.
 #include "monitor/monitor_control.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "state/app_context.h"
 #include "controller/acquisition.h"
 #include "controller/frames.h"
+#include "controller/link_status.h"
+#include "controller/reading_flow.h"
 #include "controller/serial_line.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
+#include "monitor/reading_displays.h"
 #include "monitor/trend_chart.h"
 #include "recording/recorder.h"
+#include "runtime/rs232/rs232.h"
 #include "runtime/system/numbers.h"
 #include "runtime/system/threadpool.h"
 #include "runtime/system/utility.h"
@@ -54,7 +67,7 @@
 
 namespace {
 
-const double kPollInterval = 1.0;  // seconds between the end of one poll and the next
+const double kPollInterval = 1.0;  // seconds from the start of one poll to the next
 const int kGoLabelColor = 0x008000;
 const int kStopLabelColor = 0xFF0000;
 const int kGoShortcut = VAL_MENUKEY_MODIFIER + 'G';    // 262215
@@ -62,6 +75,7 @@ const int kStopShortcut = VAL_MENUKEY_MODIFIER + 'S';  // 262227
 const int kSteadyButtonColor = 0xC0C0C0;
 
 const char kIncompleteText[] = "Could not retrieve some or all of the parameters.";
+const char kStoppedText[] = "Monitoring stopped!";
 
 // Scheduled and its end notice not yet run (user-interface thread only
 // writes it; atomic because the tests read it from their own view).
@@ -75,6 +89,21 @@ bool stoppingForExit = false;
 // Timer() at the GO of the run in progress: a recording's "seconds" column
 // counts from it, also for a recording switched on during the run.
 double runStartTime = 0;
+// The number of the latest run (user-interface thread; the worker gets its
+// own copy in its job).
+unsigned currentRun = 0;
+
+// What the worker is given: its run and the run's grid.
+struct WorkerJob {
+  unsigned run = 0;
+  double start = 0;
+};
+WorkerJob workerJob;
+
+// The worker's failure, for its end notice to show.
+std::mutex failureLock;
+bool workerFailed = false;
+SerialFailure workerFailure;
 
 // The controls that the operator may not use while the parameters are not
 // known or while monitoring runs: the set-value controls and buttons 43 to 45,
@@ -117,6 +146,47 @@ void BecomeReady() {
   SetCtrlAttribute(appContext.mainPanel, MAINPANEL_GO, ATTR_CMD_BUTTON_COLOR, kSteadyButtonColor);
 }
 
+// One poll outside monitoring (start-up, GO while offline): its reading goes
+// to the consumers at once. The number of parameters obtained.
+int PollOnce() {
+  Reading reading;
+  const int count = AcquireControllerParameters(&reading);
+  if (count == 4)
+    HandOutReading(reading);
+  else
+    MarkReadingStale();
+  return count;
+}
+
+// The end of an attempt to reach the controller that failed: the one popup.
+// With a failure of the line it is that failure's (the "Could not
+// retrieve..." that follows from it is only logged); without one, the
+// text's own.
+void TellIncomplete(SerialErrorSequence &errors, const char *title, int level, const std::string &more = "") {
+  if (errors.failed()) {
+    LogEvent(level, kIncompleteText, 0, 0);
+    errors.ShowFirst(more);
+  } else {
+    ShowMessage(title, kIncompleteText, 1, level);
+  }
+}
+
+void RetryOffline() {
+  DimAllControls();
+  SerialErrorSequence errors;
+  // The chosen port again, at its device: it may have been busy or absent
+  // when it was opened last, and is worth a new try before its reads.
+  const int count = ReopenControllerPort() == 0 ? PollOnce() : 0;
+  if (count > 3) {
+    BecomeReady();
+    errors.ShowFirst();
+    return;
+  }
+  MarkReadingStale();
+  TellIncomplete(errors, "ERROR", LOG_ERROR);
+  UndimOfflineButtons();
+}
+
 void StopMonitoring() {
   AppContext &c = appContext;
   c.monitorState = MONITOR_READY;
@@ -127,26 +197,11 @@ void StopMonitoring() {
   c.blinkFlags.fetch_and(static_cast<uint8_t>(~BLINK_WRAP_INDICATOR));
   // A poll still in progress is no longer recorded: the file ends with STOP.
   StopRecording();
+  // Nothing polls once the worker has seen the state: what shows is the
+  // last reading, no longer live.
+  MarkReadingStale();
+  NoteLinkMonitoringEnded();
   // The STOP look stays until the worker's end notice (MonitorWorkerEnded).
-}
-
-// One acquisition with the chart's range following it: once the unit
-// command was written, whether or not its reply was good.
-int AcquireAndFollow() {
-  bool unitAsked = false;
-  const int count = AcquireControllerParameters(&unitAsked);
-  if (unitAsked) FollowAcquisition(appContext.settings.celsius.load());
-  return count;
-}
-
-void RetryOffline() {
-  DimAllControls();
-  if (AcquireAndFollow() < 4) {
-    ShowMessage("ERROR", kIncompleteText, 1, LOG_ERROR);
-    UndimOfflineButtons();
-    return;
-  }
-  BecomeReady();
 }
 
 void StartMonitoring() {
@@ -155,49 +210,67 @@ void StartMonitoring() {
   // button still reads STOP, and this press is not a GO.
   if (workerActive.load()) return;
 
+  SerialErrorSequence errors;
   // The controller may report a set value outside the range the knob and the
   // entry can show (they hold the nearer bound then). GO writes what they
   // show, never a value the operator could not have chosen.
   c.setValue = SetValueInRange(c.setValue.load());
+  bool written = false;
   {
     // The write and its reply as one transaction: a reply read by anyone
     // else would leave ours unread.
     PortTransaction transaction;
-    if (!SendControllerCommand(CMD_WRITE_SET_VALUE, 0)) return;
-    if (!ReplyArrived()) return;
+    written = SendControllerCommand(CMD_WRITE_SET_VALUE, 0) && ReplyArrived();
+  }
+  if (!written) {
+    MarkReadingStale();
+    errors.ShowFirst();
+    return;
   }
 
-  const unsigned char celsius = c.settings.celsius.load();
-  // The entry and the knob show the value already (they hold the bound).
-  ShowSetValue(c.setValue.load(), celsius, false);
+  // Poll 0 of the run: what the controller holds now that it took the set
+  // value, read by this GO.
+  const double start = Timer();
+  Reading first;
+  if (AcquireControllerParameters(&first) < 4) {
+    MarkReadingStale();
+    TellIncomplete(errors, "ERROR", LOG_ERROR);
+    return;
+  }
 
-  // The values on screen come from before this run: plotted only once the
-  // worker's first poll has confirmed them.
-  c.lastPollGood = false;
+  first.run = ++currentRun;
   c.monitorState = MONITOR_RUNNING;
   ShowStopButton();
-  FitChartToValues(celsius);
-  // Before the worker starts, so that its first poll is the file's first row.
-  runStartTime = Timer();
+  // Before the first reading is handed out, so that it is the file's first row.
+  runStartTime = start;
   StartRecording(runStartTime);
+  HandOutReading(first);
 
+  workerJob.run = first.run;
+  workerJob.start = start;
+  {
+    std::lock_guard<std::mutex> hold(failureLock);
+    workerFailed = false;
+  }
   workerActive = true;
   int functionId = 0;
   const int result = CmtScheduleThreadPoolFunctionAdv(
-      DEFAULT_THREAD_POOL_HANDLE, MonitorWorker, &appContext, THREAD_PRIORITY_LOWEST, MonitorWorkerEnded,
+      DEFAULT_THREAD_POOL_HANDLE, MonitorWorker, &workerJob, THREAD_PRIORITY_LOWEST, MonitorWorkerEnded,
       EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &functionId);
   if (result < 0) {
     workerActive = false;
     StopRecording();
     ShowMessage("ERROR", "Couldn't start monitoring!", 1, LOG_ERROR);
     c.monitorState = MONITOR_READY;
+    MarkReadingStale();
+    NoteLinkMonitoringEnded();
     ShowGoButton();
     return;
   }
 
   // The history file carries the numbers with a point, whatever the locale.
-  const std::string text = "Monitoring started, Set Value: " + FormatFixed(c.setValue.load(), 1) +
-                           " Process Value: " + FormatFixed(c.processValue.load(), 1) + " celsius";
+  const std::string text = "Monitoring started, Set Value: " + FormatFixed(first.setValue, 1) +
+                           " Process Value: " + FormatFixed(first.processValue, 1) + " celsius";
   LogEvent(LOG_STATUS, text.c_str(), 0, 0);
 }
 
@@ -217,18 +290,39 @@ void ShowGoButton() {
   SetButtonLook("GO", kGoLabelColor, kGoShortcut);
   DimSetValueControls(0);
   Dim(MAINPANEL_GO, 0);
-  Dim(MAINPANEL_SV_GAUGE, 0);
-  Dim(MAINPANEL_PV_GAUGE, 0);
+  // The gauges' dimming tells whether their values are live
+  // (monitor/reading_displays.h): it is not the button's to undo.
 }
 
 void InitialControllerQuery() {
   DimAllControls();
-  if (AcquireAndFollow() > 3) {
+  SerialErrorSequence errors;
+  // A port that did not open has nothing to read from, and a line that does
+  // not answer its first read will not answer the next ones: the remaining
+  // reads are skipped, and the one popup says what was tried and what to do.
+  const bool open = ControllerPortOpen();
+  const int count = open ? PollOnce() : 0;
+  if (count > 3) {
     BecomeReady();
+    errors.ShowFirst();
     return;
   }
+  const std::string tried = ControllerPortName();
+  std::string more;
+  if (!open) {
+    more = "The program tried " + tried +
+           ". Choose the controller's port in Settings, or press GO to try this one again; start the "
+           "program with --simulate to try it without a controller.";
+    // The open's own failure was kept for this popup (SetupMainPanel).
+    if (!errors.failed()) errors.Note(LastOpenFailure());
+  } else if (errors.failed() && LastReplyHeardNothing()) {
+    more = "The program asked the controller on " + tried +
+           " for its set value and heard nothing. Check the cable and the controller's power, or choose "
+           "its port in Settings, then press GO; start the program with --simulate to try it without a "
+           "controller.";
+  }
   // The GO button keeps blinking, and a press of it tries again.
-  ShowMessage("WARNING", kIncompleteText, 1, LOG_WARN);
+  TellIncomplete(errors, "WARNING", LOG_WARN, more);
   UndimOfflineButtons();
 }
 
@@ -248,23 +342,29 @@ int GoCB(int panel, int control, int event, void *callbackData, int eventData1, 
 }
 
 int MonitorWorker(void *functionData) {
-  AppContext *c = static_cast<AppContext *>(functionData);
-  // The state is tested before every poll: a STOP is noticed after the poll
-  // and the wait in progress.
-  while (c->monitorState.load() == MONITOR_RUNNING) {
-    if (AcquireAndFollow() < 4) {
-      c->lastPollGood = false;
-      CmtExitThreadPoolThread(0);
+  const WorkerJob job = *static_cast<WorkerJob *>(functionData);
+  PollGrid grid;
+  grid.start = job.start;
+  grid.interval = kPollInterval;
+  grid.poll = 0;  // GO polled the first start itself
+  for (;;) {
+    const double next = grid.NextStart(Timer());
+    const double now = Timer();
+    if (next > now) SyncWait(now, next - now);
+    // The state is tested before every poll: a STOP is noticed after the
+    // wait in progress, or after the poll in progress.
+    if (appContext.monitorState.load() != MONITOR_RUNNING) return 1;
+    SerialErrorSequence errors;
+    Reading reading;
+    if (AcquireControllerParameters(&reading) < 4) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      workerFailed = errors.failed();
+      if (workerFailed) workerFailure = errors.Take();
+      return 0;
     }
-    c->lastPollGood = true;
-    // One reading of the clock for the row and the pause: the row's time is
-    // where the pause begins. Written now, as the poll ends: a crash later
-    // loses none of it.
-    const double pollEnd = Timer();
-    RecordPoll(pollEnd);
-    SyncWait(pollEnd, kPollInterval);
+    reading.run = job.run;
+    PostReading(reading);
   }
-  return 1;
 }
 
 void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int value, void *callbackData) {
@@ -278,19 +378,42 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
   }
   if (value == 0) {
     // Nothing polls any more: leave the running state before the popup, so
-    // that the timer does not plot the last values as if they were live
-    // while the operator reads the message. Chart and counters stay.
+    // that the panel shows the last values as what they are while the
+    // operator reads the message. Chart and counters stay.
     appContext.monitorState = MONITOR_READY;
-    ShowMessage("ERROR", "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 1,
-                LOG_ERROR);
+    MarkReadingStale();
+    NoteLinkMonitoringEnded();
+    bool failed = false;
+    SerialFailure failure;
+    {
+      std::lock_guard<std::mutex> hold(failureLock);
+      failed = workerFailed;
+      failure = workerFailure;
+      workerFailed = false;
+    }
+    const std::string stopped = std::string(kIncompleteText) + "\n" + kStoppedText;
+    if (failed) {
+      LogEvent(LOG_ERROR, stopped.c_str(), 0, 0);
+      ShowSerialFailure(failure, kStoppedText);
+    } else {
+      ShowMessage("ERROR", stopped.c_str(), 1, LOG_ERROR);
+    }
     ShowGoButton();
   } else if (value == 1) {
-    LogEvent(LOG_STATUS, "Monitoring stopped!", 0, 0);
+    LogEvent(LOG_STATUS, kStoppedText, 0, 0);
     ShowGoButton();
   }
 }
 
 bool MonitorWorkerActive() { return workerActive.load(); }
+
+unsigned CurrentMonitoringRun() {
+  return appContext.monitorState.load() == MONITOR_RUNNING ? currentRun : 0;
+}
+
+bool ReadingOfNoRunOrTheRunningOne(const Reading &reading) {
+  return reading.run == 0 || reading.run == CurrentMonitoringRun();
+}
 
 void FollowRecordingSwitch() {
   if (!appContext.settings.logToFile) {
@@ -316,5 +439,13 @@ void StopMonitoringForExit() {
       Delay(0.01);
     }
   }
-  LogEvent(LOG_STATUS, "Monitoring stopped!", 0, 0);
+  LogEvent(LOG_STATUS, kStoppedText, 0, 0);
+}
+
+void ResetMonitorState() {
+  currentRun = 0;
+  runStartTime = 0;
+  std::lock_guard<std::mutex> hold(failureLock);
+  workerFailed = false;
+  workerFailure = SerialFailure{};
 }

@@ -1,6 +1,8 @@
 // The GO/STOP button, the start-up query and the polling worker.
 #pragma once
 
+#include "controller/reading.h"
+
 int GoCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void InitialControllerQuery();
 void DimAllControls();
@@ -12,6 +14,13 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
 // True from the scheduling of a worker until its end notice has run on the
 // user-interface thread; a GO press meanwhile is ignored.
 bool MonitorWorkerActive();
+// The number of the monitoring run in progress (Reading::run), 0 when none.
+unsigned CurrentMonitoringRun();
+// True for a reading outside monitoring or of the run in progress; false for
+// a late one of a run that STOP has ended.
+bool ReadingOfNoRunOrTheRunningOne(const Reading &reading);
+// As at process start: no run yet (tests run many "processes" in one).
+void ResetMonitorState();
 
 // The recording switch (logToFile) changed: switched off, the run's file is
 // closed (what was written stays); switched on while monitoring runs, a

@@ -6,6 +6,7 @@
 
 #include "state/app_context.h"
 #include "launchexe.h"
+#include "monitor/monitor_control.h"
 #include "runtime/panels/userint.h"
 #include "setpoint/units.h"
 
@@ -126,16 +127,14 @@ void BuildTimeAxis() {
   BuildTimeAxisLocked();
 }
 
-void PlotChartStep() {
+void PlotChartPoint(float processValue, float setValue, unsigned char celsius) {
   std::lock_guard<std::mutex> hold(chartLock);
   const int panel = appContext.mainPanel;
 
   const int count = ++appContext.plotCount;
 
-  const unsigned char celsius = appContext.settings.celsius.load();
-  const float pair[kTraceCount] = {
-      static_cast<float>(CelsiusToDisplay(appContext.processValue.load(), celsius)),
-      static_cast<float>(CelsiusToDisplay(appContext.setValue.load(), celsius))};
+  const float pair[kTraceCount] = {static_cast<float>(CelsiusToDisplay(processValue, celsius)),
+                                   static_cast<float>(CelsiusToDisplay(setValue, celsius))};
 
   // A value on a limit is still inside the range.
   const float low = appContext.chartLow.load();
@@ -158,12 +157,16 @@ void PlotChartStep() {
   PlotStripChart(panel, MAINPANEL_CHART, pair, kTraceCount, 0, 0, VAL_FLOAT);
 }
 
-void FitChartToValues(unsigned char celsius) {
+void PlotChartStep() {
+  PlotChartPoint(appContext.processValue.load(), appContext.setValue.load(), appContext.settings.celsius.load());
+}
+
+void FitChartRange(float setValue, float processValue, unsigned char celsius) {
   if (appContext.settings.autoScale.load() == 0) return;
   std::lock_guard<std::mutex> hold(chartLock);
 
-  const double sv = CelsiusToDisplay(appContext.setValue.load(), celsius);
-  const double pv = CelsiusToDisplay(appContext.processValue.load(), celsius);
+  const double sv = CelsiusToDisplay(setValue, celsius);
+  const double pv = CelsiusToDisplay(processValue, celsius);
   const double margin = celsius ? kFitMarginC : kFitMarginF;
   const float high = static_cast<float>(std::max(sv, pv) + margin);
   float low = static_cast<float>(std::min(sv, pv) - margin);
@@ -174,12 +177,12 @@ void FitChartToValues(unsigned char celsius) {
   SetYRangeLocked(low, high);
 }
 
-void GrowChartIfNeeded(unsigned char celsius) {
+void GrowChartRange(float setValue, float processValue, unsigned char celsius) {
   if (appContext.settings.autoScale.load() == 0) return;
   std::lock_guard<std::mutex> hold(chartLock);
 
-  const double sv = CelsiusToDisplay(appContext.setValue.load(), celsius);
-  const double pv = CelsiusToDisplay(appContext.processValue.load(), celsius);
+  const double sv = CelsiusToDisplay(setValue, celsius);
+  const double pv = CelsiusToDisplay(processValue, celsius);
   const double hi = std::max(sv, pv);
   const double lo = std::min(sv, pv);
 
@@ -204,11 +207,36 @@ void GrowChartIfNeeded(unsigned char celsius) {
   BuildTimeAxisLocked();
 }
 
-void FollowAcquisition(unsigned char celsius) {
-  if (appContext.firstAcquisition.load()) {
-    FitChartToValues(celsius);
-    appContext.firstAcquisition = 0;
-  } else {
-    GrowChartIfNeeded(celsius);
-  }
+void FitChartToValues(unsigned char celsius) {
+  FitChartRange(appContext.setValue.load(), appContext.processValue.load(), celsius);
 }
+
+void GrowChartIfNeeded(unsigned char celsius) {
+  GrowChartRange(appContext.setValue.load(), appContext.processValue.load(), celsius);
+}
+
+namespace {
+// The run whose first reading was plotted last (user-interface thread).
+unsigned lastRunPlotted = 0;
+}  // namespace
+
+void PlotReading(const Reading &r) {
+  if (r.run == 0) {
+    if (appContext.firstAcquisition.load()) {
+      FitChartRange(r.setValue, r.processValue, r.celsius);
+      appContext.firstAcquisition = 0;
+    }
+    return;
+  }
+  if (r.run != CurrentMonitoringRun()) return;
+  if (r.run != lastRunPlotted) {
+    lastRunPlotted = r.run;
+    FitChartRange(r.setValue, r.processValue, r.celsius);
+  } else {
+    GrowChartRange(r.setValue, r.processValue, r.celsius);
+  }
+  appContext.firstAcquisition = 0;
+  PlotChartPoint(r.processValue, r.setValue, r.celsius);
+}
+
+void ResetChartRuns() { lastRunPlotted = 0; }

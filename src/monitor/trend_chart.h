@@ -1,17 +1,22 @@
 // The strip chart of PV and SV: time base, time axis labels, the plot step,
 // and the automatic Y range.
 //
-// Threads: the plot step runs on the user-interface thread; BuildTimeAxis,
-// FitChartToValues and GrowChartIfNeeded (through FollowAcquisition) also run
-// on the monitoring worker.
-// One small lock inside this module makes each of them whole with respect to
-// the others (the counters, the labels and the Y range change together); it
-// is only ever held around panel-model calls, which never wait for the
+// The chart is a consumer of the reading flow (PlotReading): one point per
+// reading of the monitoring run, so that the chart, the recording and the
+// displays show the same polls, one a second, none repeated or lost.
+//
+// Threads: everything runs on the user-interface thread, except that the
+// tests and the Settings dialog may call in from where they run. One small
+// lock inside this module makes each operation whole with respect to the
+// others (the counters, the labels and the Y range change together); it is
+// only ever held around panel-model calls, which never wait for the
 // user-interface thread.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "controller/reading.h"
 
 // One row of the time-base table.
 struct ChartTimeBase {
@@ -44,10 +49,23 @@ const std::vector<TimeAxisLabel> &TimeAxisLabels(unsigned short chartTimeBase);
 // Clears the chart, sets plotCount and axisRollCount to 0 and labels the X
 // axis for the current chartTimeBase.
 void BuildTimeAxis();
-// One pair of points: run by the main timer on every second tick while monitoring.
+// One pair of points of these values (held in °C) in the display unit.
+void PlotChartPoint(float processValue, float setValue, unsigned char celsius);
+// PlotChartPoint of the values appContext holds.
 void PlotChartStep();
+// The range fitted around, or widened to take, SV and PV (held in °C).
+void FitChartRange(float setValue, float processValue, unsigned char celsius);
+void GrowChartRange(float setValue, float processValue, unsigned char celsius);
+// The same for the values appContext holds.
 void FitChartToValues(unsigned char celsius);
 void GrowChartIfNeeded(unsigned char celsius);
-// The range after an acquisition that asked for the unit: fitted the first
-// time (firstAcquisition), afterwards only widened.
-void FollowAcquisition(unsigned char celsius);
+
+// The reading consumer. A reading of the monitoring run in progress is
+// plotted: the run's first reading fits the range around its values (so
+// that the first points are never cleared by a range grown for values the
+// chart did not hold yet), each later one widens it when needed. A reading
+// outside monitoring only fits the range of a chart that never had one
+// (firstAcquisition); a late reading of a run that is over is dropped.
+void PlotReading(const Reading &reading);
+// As at process start: no run plotted yet.
+void ResetChartRuns();

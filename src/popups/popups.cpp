@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "state/app_context.h"
 #include "history/histbuf.h"
@@ -10,12 +11,21 @@
 #include "runtime/system/utility.h"
 #include "runtime/panels/userint.h"
 
+int PopupIconFor(const char *title, int level) {
+  const std::string_view t = title ? title : "";
+  if (t == "ERROR" || level == LOG_ERROR) return POPUP_ICON_ERROR;
+  if (t == "WARNING" || level == LOG_WARN) return POPUP_ICON_WARNING;
+  return POPUP_ICON_INFORMATION;
+}
+
 void ShowMessage(const char *title, const char *text, unsigned char logIt, int level) {
   CVI_Beep();
   // The entry goes in before the popup opens, so the history already holds
   // it while the operator reads the message.
   if (logIt) LogEvent(level, text, 0, 0);
-  MessagePopup(title, text);
+  // A plain notice (nothing logged) shows the information icon whatever
+  // level it names.
+  MessagePopupWithIcon(title, text, PopupIconFor(title, logIt ? level : 0));
 }
 
 void ShowStatusBanner(const char *text) {

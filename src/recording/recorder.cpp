@@ -1,6 +1,7 @@
 #include "recording/recorder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -111,34 +112,39 @@ bool StartRecording(double runStart) {
     r.runStart = runStart;
     r.rows = 0;
   }
-  const std::string text = "Recording data to " + path;
+  // The file's name, not the whole path: a history entry is short, and a
+  // long folder would cut off the one part that tells the runs apart.
+  const std::string text = "Recording data to " + path.substr(path.find_last_of("/\\") + 1);
   LogEvent(LOG_INFO, text.c_str(), 0, 0);
   return true;
 }
 
-void RecordPoll(double pollEnd) {
+void RecordReading(const Reading &reading) {
+  if (reading.run == 0) return;
   Recording &r = R();
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.file == INVALID_DATA_FILE) return;
-  const AppContext &c = appContext;
   RecordSample sample;
-  sample.wallTime = std::time(nullptr);
-  sample.secondsSinceStart = pollEnd - r.runStart;
-  sample.setValueCelsius = c.setValue.load();
-  sample.processValueCelsius = c.processValue.load();
-  sample.celsius = c.settings.celsius.load();
-  sample.oneDecimal = c.settings.oneDecimal.load();
+  sample.wallTime = std::chrono::system_clock::to_time_t(reading.wallTime);
+  sample.secondsSinceStart = reading.time - r.runStart;
+  sample.setValueCelsius = reading.setValue;
+  sample.processValueCelsius = reading.processValue;
+  sample.celsius = reading.celsius;
+  sample.oneDecimal = reading.oneDecimal;
   const int err = DataFileAppend(r.file, RecordRowLine(sample));
   if (err == 0) {
     ++r.rows;
     return;
   }
   // The file keeps every whole row written so far; the run goes on unrecorded.
-  DataFileClose(r.file);
+  const int closeErr = DataFileClose(r.file);
   r.file = INVALID_DATA_FILE;
   const std::string why = DataFileIsFull(err) ? "the disk is full (" + ErrorText(err) + ")" : ErrorText(err);
-  PostReportLocked(r, "Recording stopped: " + why + ". The " + std::to_string(r.rows) +
-                          " rows recorded stay in \"" + r.path + "\".");
+  std::string text = "Recording stopped: " + why + ". The " + std::to_string(r.rows) + " rows recorded stay in \"" +
+                     r.path + "\".";
+  if (closeErr != 0 && !DataFileIsFull(closeErr))
+    text += " Closing the file failed too (" + ErrorText(closeErr) + "): the last rows may be lost.";
+  PostReportLocked(r, text);
   r.path.clear();
 }
 
@@ -146,8 +152,11 @@ void StopRecording() {
   Recording &r = R();
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.file == INVALID_DATA_FILE) return;
-  DataFileClose(r.file);
+  const int err = DataFileClose(r.file);
   r.file = INVALID_DATA_FILE;
+  if (err != 0)
+    PostReportLocked(r, "The recording \"" + r.path + "\" could not be closed (" + ErrorText(err) +
+                            "): its last rows may not have reached the disk.");
   r.path.clear();
 }
 

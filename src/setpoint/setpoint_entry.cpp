@@ -9,6 +9,8 @@
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "runtime/panels/userint.h"
+#include "runtime/system/numbers.h"
+#include "runtime/system/utility.h"
 #include "setpoint/units.h"
 #include "popups/popups.h"
 
@@ -73,16 +75,31 @@ int ChangeKnob(int panel, int control, int event, void */*callbackData*/, int /*
 int ChangeSvEntry(int panel, int control, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
   // The entry is typed into (or stepped with its own arrows): what it shows
   // becomes the set value, by the knob's rules, and the knob follows. The
-  // entry keeps its value inside the set-value range as the knob does.
+  // entry keeps what the operator typed as typed (its range is not coerced):
+  // a value outside the set-value range is refused here, with the range in
+  // the display unit, never silently replaced by the nearer bound.
   if (event != EVENT_COMMIT) return 0;
-  float typed = 0.0f;
+  const unsigned char celsius = appContext.settings.celsius.load();
+  double typed = 0;
   GetCtrlVal(panel, control, &typed);
-  const float value = ChosenValue(typed);
+  if (!(typed >= SetValueLowerBound(celsius) && typed <= SetValueUpperBound(celsius))) {
+    // The entry shows the set value again: the one GO would write.
+    SetCtrlVal(panel, control, CelsiusToDisplay(appContext.setValue.load(), celsius));
+    const std::string text = ShortestNumber(typed) + " is outside the set value range, " +
+                             SetValueRangeText(celsius) + ". The set value stays " +
+                             FormatFixed(CelsiusToDisplay(appContext.setValue.load(), celsius),
+                                         appContext.settings.oneDecimal.load() ? 1 : 0) +
+                             (celsius ? " \xC2\xB0" "C." : " \xC2\xB0" "F.");
+    CVI_Beep();
+    MessagePopupWithIcon("Set value", text.c_str(), POPUP_ICON_WARNING);
+    return 0;
+  }
+  const float value = ChosenValue(static_cast<float>(typed));
   // With no decimal place the fraction is dropped on the entry too, so that
   // it shows the value GO will send.
   if (value != typed) SetCtrlVal(panel, control, value);
   SetCtrlVal(panel, MAINPANEL_SV_KNOB, value);
-  appContext.setValue = DisplayToCelsius(value, appContext.settings.celsius.load());
+  appContext.setValue = DisplayToCelsius(value, celsius);
   return 0;
 }
 

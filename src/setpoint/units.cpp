@@ -3,6 +3,7 @@
 #include "state/app_context.h"
 #include "launchexe.h"
 #include "runtime/panels/userint.h"
+#include "runtime/system/numbers.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ const char *PresetLabel(int index, unsigned char celsius) {
 double SetValueLowerBound(unsigned char celsius) { return celsius ? kSetRange.minC : kSetRange.minF; }
 
 double SetValueUpperBound(unsigned char celsius) { return celsius ? kSetRange.maxC : kSetRange.maxF; }
+
+std::string SetValueRangeText(unsigned char celsius) {
+  return FormatFixed(SetValueLowerBound(celsius), 0) + " to " + FormatFixed(SetValueUpperBound(celsius), 0) +
+         (celsius ? " \xC2\xB0"
+                    "C"
+                  : " \xC2\xB0"
+                    "F");
+}
 
 float SetValueInRange(float celsiusValue) {
   const float lower = static_cast<float>(kSetRange.minC);

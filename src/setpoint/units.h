@@ -2,6 +2,8 @@
 // or from a control or the chart.
 #pragma once
 
+#include <string>
+
 double CelsiusToDisplay(float celsiusValue, unsigned char celsius);
 float DisplayToCelsius(float displayValue, unsigned char celsius);
 // Restyle the main panel for a unit (nonzero °C) or a precision (nonzero one
@@ -19,6 +21,8 @@ void ShowProcessValue(float celsiusValue, unsigned char celsius);
 // bounds, and the clamps of the fine-tune arrows (25..450 °C = 77..842 °F).
 double SetValueLowerBound(unsigned char celsius);
 double SetValueUpperBound(unsigned char celsius);
+// That range as the operator reads it: "25 to 450 °C".
+std::string SetValueRangeText(unsigned char celsius);
 // A set value in °C brought into that range, as the knob and the entry show
 // it: a value outside (or no number at all) becomes the nearer bound.
 float SetValueInRange(float celsiusValue);

@@ -7,6 +7,7 @@
 #include "state/app_context.h"
 #include "state/program_identity.h"
 #include "controller/frames.h"
+#include "controller/link_status.h"
 #include "controller/serial_line.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
@@ -255,11 +256,22 @@ int MSP430OkCB(int panel, int, int event, void *, int, int) {
   s.chartHighSetting = upper;
   s.showHistory = showHistory;
 
-  if (newPort != s.comPort.load()) ApplyComPort(newPort);
-  if (newSound != s.soundEnabled) ApplySound(newSound);
-  // The decimal point goes to the controller before the unit.
-  if (newDecimal != s.oneDecimal.load()) ApplyDecimalPoint(newDecimal);
-  if (newUnit != s.celsius.load()) ApplyUnit(newUnit);
+  {
+    // One popup for one cause: a port that does not open fails the writes
+    // after it too, and those are only logged.
+    SerialErrorSequence errors;
+    if (newPort != s.comPort.load())
+      ApplyComPort(newPort);
+    else if (!ControllerPortOpen() || CurrentLinkState() == LINK_NOT_OPEN)
+      // The same port, which failed (busy, then freed; unplugged, then
+      // back): OK tries it again, with no detour through another port.
+      ReopenControllerPort();
+    if (newSound != s.soundEnabled) ApplySound(newSound);
+    // The decimal point goes to the controller before the unit.
+    if (newDecimal != s.oneDecimal.load()) ApplyDecimalPoint(newDecimal);
+    if (newUnit != s.celsius.load()) ApplyUnit(newUnit);
+    errors.ShowFirst();
+  }
   if (newTimeBase != s.chartTimeBase.load()) ApplyTimeBase(newTimeBase);
   if (s.autoScale.load() == 0) ApplyManualRange();
   // The folder before the switch: a recording switched on goes to the new one.

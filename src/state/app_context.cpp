@@ -35,7 +35,6 @@ void ResetAppContext() {
   c.chartLow = 0;
   c.chartHigh = 0;
   c.monitorState = MONITOR_OFFLINE;
-  c.lastPollGood = false;
   std::memset(c.controllerType, 0, sizeof c.controllerType);
   std::memset(c.controllerTypeDetail, 0, sizeof c.controllerTypeDetail);
   std::memset(c.replyBuffer, 0, sizeof c.replyBuffer);
@@ -43,6 +42,5 @@ void ResetAppContext() {
   c.blinkFlags = 0;
   c.blinkPhase = 0;
   c.introTicks = 10;
-  c.plotDivider = 2;
   c.firstAcquisition = 1;
 }

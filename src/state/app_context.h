@@ -45,7 +45,10 @@ struct AppContext {
 
   AppSettings settings;
 
-  // Live values (temperatures held in °C; chart range in the display unit)
+  // The values of the last reading (temperatures held in °C), where GO and
+  // the set-value controls take the set value from; the chart range in the
+  // display unit. A consumer of the reading flow takes its values from the
+  // reading, never from here.
   std::atomic<int32_t> plotCount{0};
   std::atomic<int32_t> axisRollCount{0};
   std::atomic<float> processValue{0};
@@ -53,9 +56,6 @@ struct AppContext {
   std::atomic<float> chartLow{0};
   std::atomic<float> chartHigh{0};
   std::atomic<int32_t> monitorState{MONITOR_OFFLINE};
-  // The worker's last poll read all four parameters and no serial error came
-  // after it: SV and PV are live. Only then are they plotted (or recorded).
-  std::atomic<bool> lastPollGood{false};
   char controllerType[10] = {};
   char controllerTypeDetail[52] = {};
   unsigned char replyBuffer[50] = {};
@@ -64,7 +64,6 @@ struct AppContext {
   std::atomic<uint8_t> blinkFlags{0};  // bit 0: GO blinks; bit 4: wrap indicator blinks
   int8_t blinkPhase = 0;
   int8_t introTicks = 10;
-  int8_t plotDivider = 2;
   std::atomic<uint8_t> firstAcquisition{1};
 };
 

@@ -235,7 +235,9 @@ TEST_F(SpineCallbackTest, CallbacksIgnoreEventsThatAreNotTheirs) {
   }
 }
 
-TEST_F(SpineCallbackTest, TimerBlinksGoAndPlotsEverySecondTickWhileMonitoring) {
+// The timer blinks GO; it samples nothing for the chart, whose points are
+// the readings themselves (one a poll, handed out by the reading flow).
+TEST_F(SpineCallbackTest, TimerBlinksGoAndPlotsNothingOfItsOwn) {
   AppContext &c = appContext;
   c.blinkFlags = BLINK_GO_BUTTON;
   int colours[2] = {};
@@ -247,22 +249,11 @@ TEST_F(SpineCallbackTest, TimerBlinksGoAndPlotsEverySecondTickWhileMonitoring) {
   EXPECT_EQ(colours[1], 0xC0C0C0);
 
   c.monitorState = MONITOR_RUNNING;
-  c.lastPollGood = true;
   c.settings.chartTimeBase = 1;
   c.settings.celsius = 1;
   for (int tick = 1; tick <= 6; ++tick)
     AppTimer(c.mainPanel, MAINPANEL_APPTIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
-  EXPECT_EQ(c.plotCount.load(), 3);
-
-  // From a failed poll until a good one the values are not live: not plotted.
-  c.lastPollGood = false;
-  for (int tick = 1; tick <= 6; ++tick)
-    AppTimer(c.mainPanel, MAINPANEL_APPTIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
-  EXPECT_EQ(c.plotCount.load(), 3);
-  c.lastPollGood = true;
-  for (int tick = 1; tick <= 2; ++tick)
-    AppTimer(c.mainPanel, MAINPANEL_APPTIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
-  EXPECT_EQ(c.plotCount.load(), 4);
+  EXPECT_EQ(c.plotCount.load(), 0);
 }
 
 TEST_F(SpineCallbackTest, AnUnknownTimeBaseLeavesTheChartAsLoaded) {

@@ -10,12 +10,16 @@
 //   ChildResult r = p.Finish();          // status, stdout, stderr
 //
 // `program` names another copy of the executable (one moved away from the
-// files beside it).
+// files beside it). With an OutputFile the child's standard output is that
+// file, opened for appending ("--log >> file"), under a file-size limit
+// (RLIMIT_FSIZE) standing for a full disk; the signal of that limit has its
+// default action, as in a shell.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +33,11 @@
 
 namespace testing_support {
 
+struct OutputFile {
+  std::string path;
+  rlim_t sizeLimit = RLIM_INFINITY;
+};
+
 struct ChildResult {
   bool exited = false;  // ended by exit (not by a signal, not killed by the test)
   int status = -1;      // its exit status
@@ -38,7 +47,8 @@ struct ChildResult {
 class ChildProgram {
  public:
   ChildProgram(const std::vector<std::string> &args, const std::filesystem::path &workDir,
-               const std::string &program = testing_support::RuntimeDir() + "/tr5120-programmer") {
+               const std::string &program = testing_support::RuntimeDir() + "/tr5120-programmer",
+               const OutputFile *output = nullptr) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
     const std::string noPlugins = (workDir / "no-qt-plugins").string();
@@ -49,6 +59,13 @@ class ChildProgram {
     if (pid_ == 0) {
       dup2(outPipe[1], 1);
       dup2(errPipe[1], 2);
+      if (output) {
+        const int fd = open(output->path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+        const rlimit limit{output->sizeLimit, output->sizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        signal(SIGXFSZ, SIG_DFL);
+      }
       close(outPipe[0]);
       close(errPipe[0]);
       if (chdir(workDir.c_str()) != 0) _exit(126);
@@ -107,8 +124,9 @@ class ChildProgram {
 
   // The whole run at once.
   static ChildResult Run(const std::vector<std::string> &args, const std::filesystem::path &workDir,
-                         const std::string &program = testing_support::RuntimeDir() + "/tr5120-programmer") {
-    ChildProgram p(args, workDir, program);
+                         const std::string &program = testing_support::RuntimeDir() + "/tr5120-programmer",
+                         const OutputFile *output = nullptr) {
+    ChildProgram p(args, workDir, program, output);
     return p.Finish();
   }
 

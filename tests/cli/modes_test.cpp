@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -259,11 +262,18 @@ TEST_F(CommandLineModes, FailuresEndWithOneLineAndTheirOwnStatus) {
        testing_support::MakeFault(sim::FaultKind::OddText, 0, "03"),
        3,
        "Could not retrieve some or all of the parameters."},
+      // A byte every 2.5 s keeps each byte inside its own time-out; the whole
+      // reply's bound ends the read at its fourth second.
+      {"a controller that dribbles its reply",
+       {"--read"},
+       testing_support::MakeFault(sim::FaultKind::Dribble, 0, "", -1, 2.5),
+       3,
+       "Timeout error: the controller did not answer."},
       {"no device",
        {"--read", "--port", "1=/nonexistent/ttyUSB7"},
        {},
        2,
-       "/nonexistent/ttyUSB7): The serial port's device does not exist."},
+       "/nonexistent/ttyUSB7): The serial port's device does not exist. No such file or directory."},
       {"no device, --com",
        {"--read", "--com", "7", "--port", "7=/nonexistent/ttyUSB7"},
        {},
@@ -286,18 +296,41 @@ TEST_F(CommandLineModes, FailuresEndWithOneLineAndTheirOwnStatus) {
 }
 
 // The desktop program holds its port exclusively (flock + TIOCEXCL): a mode
-// started meanwhile says so and leaves the line alone.
-TEST_F(CommandLineModes, APortHeldByAnotherProgramGivesTwo) {
+// started meanwhile says so, names the program that holds it, and leaves the
+// line alone.
+TEST_F(CommandLineModes, APortHeldByAnotherProgramGivesTwoAndNamesIt) {
   ASSERT_EQ(OpenComConfig(kTestPort, "", 9600, 0, 8, 1, 512, 512), 0);
   sim_.clearReceivedFrames();
   ChildResult r = Run({"--set", "200"});
   CloseCom(kTestPort);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
+  std::string self;
+  std::getline(std::ifstream("/proc/self/comm"), self);
   EXPECT_EQ(r.err, "tr5120-programmer: cannot open COM1 (" + sim_.path() +
-                       "): The serial port is in use by another program.\n");
+                       "): The serial port is in use by another program: " + self + " (process " +
+                       std::to_string(getpid()) + ").\n");
   EXPECT_EQ(sim_.receivedFrames().size(), 0u);
   EXPECT_DOUBLE_EQ(sim_.state().setValue, 150.0);
+}
+
+// "--log >> file" on a disk that fills up (a file-size limit stands for it):
+// the log ends with a message and its own status, not with 0 and not killed
+// by the limit's signal; the file keeps whole rows only.
+TEST_F(CommandLineModes, ALogToAFullDiskEndsWithAMessageAndItsOwnStatus) {
+  const std::string file = (work_.Path() / "pv.csv").string();
+  testing_support::WriteFile(file, "");
+  const testing_support::OutputFile output{file, 300};
+  ChildResult r = ChildProgram::Run(With({"--log", "--interval", "0.1", "--count", "40"}), work_.Path(),
+                                    testing_support::RuntimeDir() + "/tr5120-programmer", &output);
+  EXPECT_TRUE(r.exited) << "ended by a signal";
+  EXPECT_EQ(r.status, 74);
+  EXPECT_EQ(r.err, "tr5120-programmer: cannot write to standard output: File too large\n");
+  const std::string written = testing_support::ReadFile(file);
+  EXPECT_LE(written.size(), 300u);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back(), '\n');
+  EXPECT_EQ(written.rfind("time,seconds,sv,pv,unit\n", 0), 0u);
 }
 
 // A CSV row: local time with its offset, seconds, SV, PV, unit.

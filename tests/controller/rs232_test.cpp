@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/rs232/port_access.h"
 #include "sim/simulator.h"
 #include "support/simulated_port.h"
 #include "support/temp_dir.h"
@@ -40,11 +41,46 @@ TEST(Rs232Open, PathsThatAreNoPortsGiveOpenErrors) {
     SetComPortDevice(3, c.path.c_str());
     EXPECT_EQ(Open(3), c.error);
     EXPECT_EQ(ReturnRS232Err(), c.error);
+    // The cause is kept with the port and the device it concerned.
+    const RS232ErrorCause cause = ReturnRS232ErrorCause();
+    EXPECT_EQ(cause.code, c.error);
+    EXPECT_EQ(cause.port, 3);
+    EXPECT_EQ(cause.device, c.path);
+    EXPECT_NE(cause.systemError, 0);
+    EXPECT_FALSE(cause.reason.empty());
     EXPECT_STRNE(GetRS232ErrorString(c.error), GetRS232ErrorString(12345));
     // Nothing stays open after a failed open.
     EXPECT_EQ(FlushInQ(3), RS232_ERR_PORT_NOT_OPEN);
   }
   SetComPortDevice(3, nullptr);
+}
+
+// What EACCES should tell the operator, from the facts of the device and
+// the user: the group to join, that a new group needs a new login, or that
+// the group alone would not help.
+TEST(Rs232Open, APermissionDeniedSaysWhatHelps) {
+  struct Case {
+    rs232::AccessFacts facts;
+    std::string reason;
+  } cases[] = {
+      {{"dialout", "op", true, false, false},
+       "Permission denied: the device belongs to the group dialout, and op is not in it. Add op with: sudo "
+       "usermod -aG dialout $USER, then log out and in again."},
+      {{"dialout", "op", true, false, true},
+       "Permission denied: op was added to the device's group dialout but has not logged in again since. Log "
+       "out and in again (or run the program with: sg dialout tr5120-programmer)."},
+      {{"dialout", "op", true, true, true},
+       "Permission denied, although op is in the device's group dialout (an access rule of the system refuses "
+       "it)."},
+      {{"dialout", "op", false, false, false},
+       "Permission denied: not even the device's group dialout may open it; its owner or an administrator "
+       "must allow it."},
+      {{"", "op", true, false, false}, "Permission denied."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(rs232::AccessDeniedReason(c.facts), c.reason);
+  EXPECT_EQ(rs232::BusyReason(""), "The serial port is in use by another program.");
+  EXPECT_EQ(rs232::BusyReason("minicom (process 12)"),
+            "The serial port is in use by another program: minicom (process 12).");
 }
 
 TEST(Rs232Open, DefaultDeviceAndMapping) {

@@ -4,7 +4,11 @@
 #include "app/lifecycle.h"
 #include "controller/serial_line.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,12 +20,14 @@
 
 #include "commands/comm_trace.h"
 #include "controller/frames.h"
+#include "history/histbuf.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/threadpool.h"
 #include "support/fresh_process.h"
 #include "support/panel_reads.h"
 #include "support/program_reads.h"
 #include "support/simulated_port.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -176,11 +182,12 @@ TEST_F(TransactionTest, UpToFourStrayBytesAreSkippedAndAFifthIsAMalformedReply) 
   Fault(sim::FaultKind::StrayBytes, 5);
   int beeps = headless::BeepCount();
   EXPECT_EQ(Read(CMD_READ_STATUS), "");
-  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Malformed reply from the controller."});
+  const std::string cause = "COM4 (" + path_ + "): No \"%\" among the first 5 bytes.";
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Malformed reply from the controller.\n" + cause});
   EXPECT_EQ(headless::BeepCount(), beeps + 1);
   auto errors = ErrorEntries();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("ERR : Malformed reply from the controller."), std::string::npos);
+  EXPECT_NE(errors[0].find("ERR : Malformed reply from the controller. " + cause), std::string::npos);
 }
 
 TEST_F(TransactionTest, ReplyLengthLimit) {
@@ -199,7 +206,8 @@ TEST_F(TransactionTest, ReplyLengthLimit) {
     ASSERT_EQ(SendControllerCommand(CMD_READ_STATUS, 0), 1);
     EXPECT_EQ(ReadControllerReply(REPLY_BUFFER_SIZE), MALFORMED_REPLY_ERROR);
   }
-  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Malformed reply from the controller."});
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Malformed reply from the controller.\nCOM4 (" + path_ +
+                                                   "): No carriage return within 50 bytes."});
   EXPECT_EQ(ErrorEntries().size(), 1u);
 }
 
@@ -224,8 +232,26 @@ TEST_F(TransactionTest, EmptyReplyIsNoReplyWithoutAMessage) {
 TEST_F(TransactionTest, SilentControllerTimesOutWithThePopup) {
   Fault(sim::FaultKind::Silent);
   EXPECT_EQ(Read(CMD_READ_SET_VALUE), "");
-  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Timeout error: the controller did not answer."});
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Timeout error: the controller did not answer.\nCOM4 (" +
+                                                   path_ + "): No answer within 3 s."});
+  EXPECT_TRUE(LastReplyHeardNothing());
   EXPECT_EQ(ErrorEntries().size(), 1u);
+}
+
+// A controller that sends a byte a second would keep a reply of fifteen
+// bytes going for fifteen seconds, each byte inside its own time-out. The
+// whole reply is bounded: the per-byte time-out plus the time of the
+// longest allowed reply at 9600 baud. What came is no silence.
+TEST_F(TransactionTest, ADribblingReplyEndsAtTheBoundOfAWholeReply) {
+  EXPECT_NEAR(ReplyTimeBound(), 3.0 + 55 * 10.0 / 9600, 1e-9);
+  sim_.setFault(testing_support::MakeFault(sim::FaultKind::Dribble, 0, "", -1, 1.0));
+  EXPECT_EQ(Read(CMD_READ_SET_VALUE), "");
+  const std::vector<std::string> popups = PopupTexts();
+  ASSERT_EQ(popups.size(), 1u);
+  const std::string expected = "ERROR/Timeout error: the controller did not answer.\nCOM4 (" + path_ +
+                               "): The reply did not end within 3.06 s (";
+  EXPECT_EQ(popups[0].substr(0, expected.size()), expected) << popups[0];
+  EXPECT_FALSE(LastReplyHeardNothing());
 }
 
 TEST_F(TransactionTest, IdentifiersOutsideTheTableSendNothing) {
@@ -252,7 +278,8 @@ TEST_F(TransactionTest, BytesLeftFromAnEarlierReplyAreNeverReadAsTheNext) {
 TEST_F(TransactionTest, PortVanishingMidTransactionThenACleanStart) {
   Fault(sim::FaultKind::HangUp);
   EXPECT_EQ(Read(CMD_READ_SET_VALUE), "");
-  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/The serial device was disconnected."});
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/The serial device was disconnected.\nCOM4 (" + path_ +
+                                                   "): The device went away."});
   // The next transaction on the dead line fails at once with its own popup.
   headless::ClearPopups();
   EXPECT_EQ(Read(CMD_READ_SET_VALUE), "<not sent>");
@@ -270,19 +297,99 @@ TEST_F(TransactionTest, PortVanishingMidTransactionThenACleanStart) {
   EXPECT_TRUE(headless::Popups().empty());
 }
 
-TEST_F(TransactionTest, PortThatCannotBeOpenedIsReportedAndLaterWritesFail) {
+// What stands at a port's device path that is no port: the popup keeps the
+// program's text and adds the cause, and the history entry carries both in
+// its one line. Every later write fails with the open's cause.
+TEST_F(TransactionTest, APortThatCannotBeOpenedIsReportedWithItsCause) {
+  testing_support::TempDir dir("tr-ports");
+  const std::string folder = dir.Path().string();
+  const std::string fifo = (dir.Path() / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   CloseCom(kPort);
-  for (const char *path : {"/nonexistent/tty", "/etc/hostname", "/dev/null"}) {
-    SCOPED_TRACE(path);
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {folder + "/ttyUSB9", "No such file or directory."},
+      {folder, "It is a folder, not a serial port."},
+      {fifo, "It is a FIFO (a named pipe), not a serial port."},
+      {"/etc/hostname", "It is a file, not a serial port."},
+      {"/dev/null", "It is a device, but not a serial port."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
     headless::ClearPopups();
-    SetComPortDevice(kPort, path);
+    SetComPortDevice(kPort, c.path.c_str());
     EXPECT_LT(OpenControllerPort(kPort), 0);
-    EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Could not open the selected COM port."});
+    const std::string cause = "COM4 (" + c.path + "): " + c.reason;
+    EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Could not open the selected COM port.\n" + cause});
+    EXPECT_EQ(headless::Popups().back().request.icon, ui::PopupRequest::Error);
+    EXPECT_TRUE(testing_support::HistoryHas("ERR : Could not open the selected COM port. " + cause));
+    EXPECT_FALSE(ControllerPortOpen());
   }
-  EXPECT_EQ(ErrorEntries().size(), 3u);
+  EXPECT_EQ(ErrorEntries().size(), std::size(cases));
   headless::ClearPopups();
   EXPECT_EQ(SendControllerCommand(CMD_READ_SET_VALUE, 0), 0);
-  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Port is not open."});
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Port is not open.\nCOM4 (/dev/null): It could not be "
+                                                   "opened. It is a device, but not a serial port."});
+}
+
+// A history entry holds the cause in its one line; with a long device path
+// the reason comes first, so that the entry's length cuts the path, not the
+// reason.
+TEST(SerialFailureEntry, TheReasonComesBeforeALongPath) {
+  SerialFailure f;
+  f.text = "Could not open the selected COM port.";
+  f.port = 5;
+  f.device = "/dev/ttyUSB0";
+  f.reason = "Permission denied.";
+  EXPECT_EQ(f.EntryText(), "Could not open the selected COM port. COM5 (/dev/ttyUSB0): Permission denied.");
+  f.device = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D_with_a_long_serial_number_"
+             "0123456789ABCDEF0123456789ABCDEF-if00-port0";
+  const std::string entry = f.EntryText();
+  EXPECT_EQ(entry.rfind("Could not open the selected COM port. COM5: Permission denied. (/dev/serial/", 0), 0u)
+      << entry;
+  char stored[HISTORY_ENTRY_SIZE];
+  std::tm stamp{};
+  stamp.tm_mon = 9;
+  stamp.tm_mday = 15;
+  FormatHistoryEntry(stored, LOG_ERROR, entry.c_str(), 0, &stamp);
+  EXPECT_NE(std::string(stored).find("Permission denied."), std::string::npos) << stored;
+}
+
+// A device the user may not open (EACCES, the commonest serial problem on
+// Linux): the cause names the device's group and the command that lets the
+// user in. Run as root, the test opens as "nobody" a device of the group
+// dialout; run as anyone else, its own device closed to everyone.
+TEST_F(TransactionTest, APortTheUserMayNotOpenSaysWhichGroupToJoin) {
+  CloseCom(kPort);
+  const struct group *dialout = getgrnam("dialout");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_NE(dialout, nullptr) << "no group dialout on this machine";
+    ASSERT_EQ(chown(path_.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(path_.c_str(), 0660), 0);
+    ASSERT_EQ(seteuid(65534), 0);
+  } else {
+    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+  }
+  const int result = OpenControllerPort(kPort);
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  } else {
+    ASSERT_EQ(chmod(path_.c_str(), 0620), 0);
+  }
+  EXPECT_EQ(result, RS232_ERR_CANNOT_OPEN);
+  const std::vector<std::string> popups = PopupTexts();
+  ASSERT_EQ(popups.size(), 1u);
+  const std::string first = "ERROR/Could not open the selected COM port.\nCOM4 (" + path_ + "): Permission denied";
+  EXPECT_EQ(popups[0].substr(0, first.size()), first) << popups[0];
+  if (root) {
+    const std::string user = getpwuid(65534)->pw_name;
+    EXPECT_EQ(popups[0].substr(first.size()), ": the device belongs to the group dialout, and " + user +
+                                                  " is not in it. Add " + user +
+                                                  " with: sudo usermod -aG dialout $USER, then log out and in again.");
+  }
 }
 
 // A transaction the operator's action starts while another one waits for its
@@ -385,7 +492,8 @@ TEST_F(TransactionTest, UserInterfaceThreadShowsTheWorkersPopupWhileWaitingForTh
   worker.join();
   auto popups = headless::Popups();
   ASSERT_EQ(popups.size(), 1u);
-  EXPECT_EQ(popups[0].request.message, "Malformed reply from the controller.");
+  EXPECT_EQ(popups[0].request.message,
+            "Malformed reply from the controller.\nCOM4 (" + path_ + "): No \"%\" among the first 5 bytes.");
   EXPECT_TRUE(popups[0].request.fromOtherThread);
 }
 

@@ -44,7 +44,7 @@ key ctrl+q
 wait_exit
 show_history
 [ "$status" -eq 0 ]
-grep -q "Recording data to $work/runs/" hist.dat
+grep -qE "Recording data to [0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}(-[0-9]+)?\.csv" hist.dat
 grep -q "Chart image saved to $work/runs/chart_" hist.dat
 expect_not grep -q "ERR" hist.dat
 

@@ -58,27 +58,37 @@ TEST_F(HistoryFileTest, HistoryComesBackWholeInTheNextRun) {
   EXPECT_EQ(Labels(), second);
 }
 
-TEST_F(HistoryFileTest, TextWithALineBreakComesBackAsTwoEntries) {
+// A text with a line break (a popup's two lines) is one entry on one line,
+// and comes back as one entry; a file that an older version wrote with the
+// line split still loads, as the two entries it holds.
+TEST_F(HistoryFileTest, TextWithALineBreakIsOneEntryOnOneLineAndOldSplitLinesStillLoad) {
   ASSERT_EQ(LoadHistoryFile(1, 0), 0);
-  LogEvent(LOG_ERROR, "Parameters not retrieved!\nMonitoring not started.", 0, 0);
-  ASSERT_EQ(Labels().size(), 1u);
+  LogEvent(LOG_ERROR, "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 0, 0);
+  LogEvent(LOG_WARN, "a\r\nb", 0, 0);
+  ASSERT_EQ(Labels().size(), 2u);
   Restart();
-  EXPECT_EQ(ReadFileBytes(HISTORY_FILE),
-            kStamp + "\033fgFF0000ERR : Parameters not retrieved!\r\nMonitoring not started.\r\n");
+  const std::string one = kStamp + "\033fgFF0000ERR : Could not retrieve some or all of the parameters. Monitoring stopped!";
+  const std::string two = kStamp + "\033fgFFFF00WARN: a  b";
+  EXPECT_EQ(ReadFileBytes(HISTORY_FILE), one + "\r\n" + two + "\r\n");
   ASSERT_EQ(LoadHistoryFile(1, 0), 0);
-  auto labels = Labels();
-  ASSERT_EQ(labels.size(), 2u);
-  EXPECT_EQ(labels[0], kStamp + "\033fgFF0000ERR : Parameters not retrieved!");
-  EXPECT_EQ(labels[1], "Monitoring not started.");
+  EXPECT_EQ(Labels(), (std::vector<std::string>{one, two}));
+
+  Restart();
+  WriteFileBytes(HISTORY_FILE, kStamp + "\033fgFF0000ERR : Parameters not retrieved!\r\nMonitoring not started.\r\n");
+  ASSERT_EQ(LoadHistoryFile(1, 0), 0);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{kStamp + "\033fgFF0000ERR : Parameters not retrieved!",
+                                                "Monitoring not started."}));
 }
 
-TEST_F(HistoryFileTest, LongLinesAreCutAndTheNextLineIsStillRead) {
+// Blank lines hold no event and are dropped (the program writes none): a
+// file of nothing but blank lines is no flood of empty entries.
+TEST_F(HistoryFileTest, LongLinesAreCutBlankLinesDroppedAndTheNextLineIsStillRead) {
   std::string a150(150, 'A'), b100(100, 'B'), c101(101, 'C');
-  WriteFileBytes(HISTORY_FILE, a150 + "\r\nnext\r\n" + b100 + "\r\n" + c101 + "\nlf only\n\r\n" + "\n" +
+  WriteFileBytes(HISTORY_FILE, a150 + "\r\nnext\r\n" + b100 + "\r\n" + c101 + "\nlf only\n\r\n" + "\n" + "  \r\n" +
                                    "last without line end");
   ASSERT_EQ(LoadHistoryFile(1, 0), 0);
-  std::vector<std::string> expected = {a150.substr(0, 100), "next", b100, c101.substr(0, 100),
-                                       "lf only",           "",     "",   "last without line end"};
+  std::vector<std::string> expected = {a150.substr(0, 100), "next", b100, c101.substr(0, 100), "lf only",
+                                       "last without line end"};
   EXPECT_EQ(Labels(), expected);
   EXPECT_EQ(historyEntryCount.load(), expected.size());
 }

@@ -35,7 +35,8 @@ TEST_F(HistoryTest, ErrorIsRecordedBeforeThePopupOpens) {
   ASSERT_TRUE(headless::WaitUntil([] { return headless::PendingPopupCount() == 1; }));
   auto labels = Labels();
   ASSERT_EQ(labels.size(), 1u);
-  EXPECT_EQ(labels[0], kStamp + "\033fgFF0000ERR : Could not open COM1!\nCheck the cable.");
+  // One entry on one line; the popup keeps its two.
+  EXPECT_EQ(labels[0], kStamp + "\033fgFF0000ERR : Could not open COM1! Check the cable.");
   EXPECT_EQ(Lights(), "0001");
   headless::AnswerPendingPopup(1);
   caller.join();
@@ -43,6 +44,7 @@ TEST_F(HistoryTest, ErrorIsRecordedBeforeThePopupOpens) {
   auto popups = headless::Popups();
   ASSERT_EQ(popups.size(), 1u);
   EXPECT_EQ(popups[0].request.title, "ERROR");
+  EXPECT_EQ(popups[0].request.message, "Could not open COM1!\nCheck the cable.");
   EXPECT_EQ(popups[0].request.message, "Could not open COM1!\nCheck the cable.");
   EXPECT_EQ(headless::BeepCount(), 1);
 }

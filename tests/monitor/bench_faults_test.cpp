@@ -12,33 +12,35 @@
 namespace monitor_test {
 namespace {
 
-TEST_F(MonitorTest, NothingIsPlottedFromAFailedPollUntilAGoodOne) {
+// The controller goes silent while monitoring: the worker's poll ends at the
+// first silent read (the others would only be silent too) and the worker
+// never waits for a popup; its end notice shows the one popup, with the
+// cause, and nothing is plotted for the polls that failed.
+TEST_F(MonitorTest, ASilentControllerEndsMonitoringWithOnePopupAndNoInventedPoint) {
   AppContext &c = appContext;
   StartUp();
   StartMonitoring();
   ASSERT_TRUE(AdvanceUntil([&] { return c.plotCount.load() >= 2; }));
 
-  // The controller goes silent; the worker's time-out popup waits for the
-  // operator, and monitoring formally still runs.
   headless::HoldPopupsFromOtherThreads(true);
   Fault(sim::FaultKind::Silent);
-  ASSERT_TRUE(AdvanceUntil([] { return headless::PendingPopupCount() == 1; }));
+  sim_.clearReceivedFrames();
+  ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
   const int points = c.plotCount.load();
   headless::Advance(std::chrono::milliseconds(5000));
-  EXPECT_EQ(c.monitorState.load(), MONITOR_RUNNING);
   EXPECT_EQ(c.plotCount.load(), points);  // five seconds, not one invented point
-  EXPECT_FALSE(c.lastPollGood.load());
+  EXPECT_EQ(headless::PendingPopupCount(), 0);
+  // One read, then nothing more of that poll.
+  EXPECT_EQ(sim_.receivedFrames().size(), 1u);
+  EXPECT_EQ(PopupLines(), (std::vector<std::string>{"ERROR/Timeout error: the controller did not answer.\nCOM4 (" +
+                                                    path_ + "): No answer within 3 s.\nMonitoring stopped!"}));
+  EXPECT_TRUE(HistoryHas("Could not retrieve some or all of the parameters. Monitoring stopped!"));
 
-  // Answered, with the controller back: the poll was incomplete and ends
-  // monitoring; the next GO plots again once its first poll is complete.
+  // With the controller back, the next GO plots again.
   sim_.clearFault();
   headless::HoldPopupsFromOtherThreads(false);
-  while (headless::PendingPopupCount() > 0) headless::AnswerPendingPopup(1);
-  ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
-  EXPECT_EQ(c.plotCount.load(), points);
   StartMonitoring();
   ASSERT_TRUE(AdvanceUntil([&] { return c.plotCount.load() >= points + 2; }));
-  EXPECT_TRUE(c.lastPollGood.load());
 }
 
 TEST_F(MonitorTest, GoResumesMonitoringOnceAVanishedDeviceIsBackAtItsPath) {
@@ -67,8 +69,8 @@ TEST_F(MonitorTest, GoResumesMonitoringOnceAVanishedDeviceIsBackAtItsPath) {
   headless::ClearPopups();
   ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);
   EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
-  EXPECT_EQ(PopupLines(),
-            std::vector<std::string>{std::string("ERROR/") + GetRS232ErrorString(RS232_ERR_NO_DEVICE)});
+  EXPECT_EQ(PopupLines(), std::vector<std::string>{std::string("ERROR/") + GetRS232ErrorString(RS232_ERR_NO_DEVICE) +
+                                                   "\nCOM4 (" + link + "): No such file or directory."});
 
   // Plugged in again behind the same link, while the port number has come
   // to name another device meanwhile: GO opens the link, never the other one.

@@ -1,7 +1,7 @@
 // The whole program on the headless front end, ended while it monitors: by
 // Quit (Ctrl+Q) with the worker inside a transaction of a silent or a very
-// slow controller, or waiting for its error popup; and by SIGTERM, SIGINT and
-// SIGHUP. Every end is orderly: the worker has ended before ProgramMain
+// slow controller (the worker never waits for a popup: its failure goes to
+// its end notice); and by SIGTERM, SIGINT and SIGHUP. Every end is orderly: the worker has ended before ProgramMain
 // returns, its stop is in hist.dat, and the status is 0.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -225,24 +225,6 @@ TEST_F(ExitTest, QuitDuringATransactionWithAControllerPacedAtAVeryLowBaudRate) {
   ending.end = Quit;
   ExpectOrderlyEnd(RunAndEnd(ending));
   EXPECT_EQ(PopupsShown(), std::vector<std::string>{kQuitQuestion});
-}
-
-TEST_F(ExitTest, QuitWhileTheWorkersErrorPopupWaitsAnswersItAndAsksNoMore) {
-  Ending ending;
-  ending.begin = [&] {
-    headless::HoldPopupsFromOtherThreads(true);
-    SilenceTheController();
-  };
-  ending.due = [] { return headless::PendingPopupCount() == 1; };
-  ending.end = Quit;
-  ExpectOrderlyEnd(RunAndEnd(ending));
-  // The one popup of the time-out, answered by the exit, and the quit
-  // question; none after them.
-  const auto popups = headless::Popups();
-  ASSERT_EQ(popups.size(), 2u);
-  EXPECT_TRUE(popups[0].answered);
-  EXPECT_EQ(popups[0].request.message, GetRS232ErrorString(RS232_ERR_TIMEOUT));
-  EXPECT_EQ(popups[1].request.title + "/" + popups[1].request.message, kQuitQuestion);
 }
 
 TEST_F(ExitTest, TerminationSignalsEndTheRunAsQuitDoes) {

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "controller/acquisition.h"
 #include "controller/frames.h"
+#include "controller/reading_flow.h"
 #include "controller/serial_line.h"
 #include "monitor/monitor_control.h"
 #include "runtime/system/threadpool.h"
@@ -91,6 +93,14 @@ class MonitorTest : public testing_support::HeadlessProgramTest {
     ASSERT_TRUE(MonitorWorkerActive());
   }
 
+  // One poll outside monitoring, its reading handed out as the start-up
+  // query hands it out.
+  static void Poll() {
+    Reading reading;
+    ASSERT_EQ(AcquireControllerParameters(&reading), 4);
+    HandOutReading(reading);
+  }
+
   // Number of frames with this command text the simulator has received.
   size_t FramesWith(const std::string &text) const { return sim_.FramesWith(text); }
 
@@ -109,7 +119,7 @@ class MonitorTest : public testing_support::HeadlessProgramTest {
     EXPECT_EQ(Attribute(MAINPANEL_GO, ATTR_LABEL_COLOR), 0x008000);
     EXPECT_EQ(Attribute(MAINPANEL_GO, ATTR_SHORTCUT_KEY), 262215);
     for (int id : {MAINPANEL_GO, MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP, MAINPANEL_PRESET_1,
-                   MAINPANEL_PRESET_10, MAINPANEL_BUTTON_43, MAINPANEL_UNIT_C_1, MAINPANEL_SV_GAUGE})
+                   MAINPANEL_PRESET_10, MAINPANEL_BUTTON_43, MAINPANEL_UNIT_C_1})
       EXPECT_FALSE(Dimmed(id)) << "control " << id;
   }
   void ExpectStopLook() const {

@@ -50,21 +50,23 @@ TEST_F(MonitorTest, StartUpReadsParametersAndIdentityAndBecomesReady) {
   EXPECT_TRUE(headless::Popups().empty()) << PopupLines()[0];
 }
 
-TEST_F(MonitorTest, IncompleteStartUpStaysOfflineWithWarningAndBlinkingGo) {
+TEST_F(MonitorTest, IncompleteStartUpStaysOfflineWithOnePopupAndBlinkingGo) {
   struct Case {
     const char *name;
     bool portClosed;       // the write fails: nothing is sent at all
     sim::FaultKind fault;  // else: the controller answers with this fault
+    std::string popup;     // the one popup: title/first line
   };
   const Case cases[] = {
-      {"odd unit and decimal-point texts", false, sim::FaultKind::OddText},
-      {"wrong echo", false, sim::FaultKind::WrongEcho},
-      {"port not open", true, sim::FaultKind::None},
+      {"odd unit and decimal-point texts", false, sim::FaultKind::OddText, std::string("WARNING/") + kIncomplete},
+      {"wrong echo", false, sim::FaultKind::WrongEcho, std::string("WARNING/") + kIncomplete},
+      // The line's own failure, with its cause; the "Could not retrieve"
+      // that follows from it only goes into the history.
+      {"port not open", true, sim::FaultKind::None, "ERROR/Port is not open."},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     AppContext &c = appContext;
-    c.firstAcquisition = 1;
     headless::ClearPopups();
     ClearHistoryEntries();
     if (k.portClosed) CloseCom(kPort);
@@ -74,10 +76,12 @@ TEST_F(MonitorTest, IncompleteStartUpStaysOfflineWithWarningAndBlinkingGo) {
     InitialControllerQuery();
 
     EXPECT_EQ(c.monitorState.load(), MONITOR_OFFLINE);
-    const auto popups = headless::Popups();
-    ASSERT_FALSE(popups.empty());
-    EXPECT_EQ(popups.back().request.title, "WARNING");
-    EXPECT_EQ(popups.back().request.message, kIncomplete);
+    const auto popups = PopupLines();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].substr(0, popups[0].find('\n')), k.popup);
+    // The icon tells the kind: a warning, or the line's error.
+    EXPECT_EQ(headless::Popups()[0].request.icon,
+              k.popup.rfind("WARNING", 0) == 0 ? ui::PopupRequest::Warning : ui::PopupRequest::Error);
     EXPECT_TRUE(HistoryHas(kIncomplete));
     // The GO button keeps blinking; GO and buttons 43 to 45 stay usable.
     EXPECT_NE(c.blinkFlags.load() & BLINK_GO_BUTTON, 0);
@@ -85,15 +89,15 @@ TEST_F(MonitorTest, IncompleteStartUpStaysOfflineWithWarningAndBlinkingGo) {
       EXPECT_FALSE(Dimmed(id)) << "control " << id;
     for (int id : {MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP, MAINPANEL_PRESET_1})
       EXPECT_TRUE(Dimmed(id)) << "control " << id;
-    // No identity query after an incomplete acquisition.
+    // No identity query after an incomplete acquisition, and no reading: the
+    // chart's range waits for a complete one.
     EXPECT_EQ(FramesWith("0101R01"), 0u);
+    EXPECT_EQ(c.firstAcquisition.load(), 1);
     if (k.portClosed) {
       EXPECT_TRUE(sim_.receivedFrames().empty());
-      EXPECT_EQ(c.firstAcquisition.load(), 1);  // the chart step never ran
       ASSERT_EQ(OpenControllerPort(kPort), 0);
     } else {
       EXPECT_EQ(FramesWith("0101RB9"), 1u);
-      EXPECT_EQ(c.firstAcquisition.load(), 0);  // the unit command was written
     }
     sim_.clearFault();
   }
@@ -198,18 +202,22 @@ TEST_F(MonitorTest, GoWithoutAnAnswerToTheWriteChangesNothing) {
   EXPECT_EQ(popups[0].request.title, "ERROR");
 }
 
-TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
+// A fault during monitoring ends the worker with one popup: the line's own
+// failure with its cause when there is one, else the incomplete poll's.
+TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerWithOnePopupAndKeepsTheChart) {
+  const std::string stopped = "Could not retrieve some or all of the parameters.\nMonitoring stopped!";
   struct Case {
     const char *name;
     sim::FaultKind fault;
     int count;
-    size_t serialPopups;  // most popups of the serial line, shown for the worker
+    std::string popup;
   };
   const Case cases[] = {
-      {"wrong echo", sim::FaultKind::WrongEcho, 0, 0},
-      {"empty reply", sim::FaultKind::EmptyReply, 0, 0},
-      // One per command of the poll; fewer when the fault lands mid-poll.
-      {"stray bytes before the reply", sim::FaultKind::StrayBytes, 5, 4},
+      {"wrong echo", sim::FaultKind::WrongEcho, 0, "ERROR/" + stopped},
+      {"empty reply", sim::FaultKind::EmptyReply, 0, "ERROR/" + stopped},
+      {"stray bytes before the reply", sim::FaultKind::StrayBytes, 5,
+       "ERROR/Malformed reply from the controller.\nCOM4 (" + path_ +
+           "): No \"%\" among the first 5 bytes.\nMonitoring stopped!"},
   };
   AppContext &c = appContext;
   StartUp();
@@ -218,8 +226,9 @@ TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
     SCOPED_TRACE(k.name);
     headless::ClearPopups();
     StartMonitoring();
-    // After an end by a fault the next GO continues the old chart.
-    EXPECT_EQ(c.plotCount.load(), kept);
+    // After an end by a fault the next GO continues the old chart, with the
+    // GO's own poll as its next point.
+    EXPECT_EQ(c.plotCount.load(), kept + 1);
     ASSERT_TRUE(AdvanceUntil([&] { return c.plotCount.load() >= kept + 3; }));
 
     sim::Fault f;
@@ -230,15 +239,11 @@ TEST_F(MonitorTest, FaultDuringMonitoringEndsTheWorkerAndKeepsTheChart) {
     const int points = c.plotCount.load();
     EXPECT_GE(points, kept + 3);
 
-    const auto popups = PopupLines();
-    ASSERT_GE(popups.size(), k.serialPopups ? 2u : 1u);
-    ASSERT_LE(popups.size(), k.serialPopups + 1);
-    for (size_t i = 0; i + 1 < popups.size(); ++i)
-      EXPECT_EQ(popups[i], std::string("ERROR/Malformed reply from the controller."));
-    EXPECT_EQ(popups.back(), "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
+    EXPECT_EQ(PopupLines(), std::vector<std::string>{k.popup});
     EXPECT_TRUE(HistoryHas("Monitoring stopped!"));
     EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
     ExpectGoLook();
+    EXPECT_EQ(CurrentReadingFreshness(), READING_STALE);
     // The chart keeps its points, and nothing is plotted any more.
     headless::Advance(std::chrono::milliseconds(3000));
     EXPECT_EQ(c.plotCount.load(), points);
@@ -272,33 +277,43 @@ TEST_F(MonitorTest, UnitChangeReportedDuringMonitoringRestylesThePanelOnce) {
   EXPECT_NEAR(Value(MAINPANEL_SV_DISPLAY), 77.0, 1e-3);
 }
 
-TEST_F(MonitorTest, AcquisitionCountsWhatArrivedAndKeepsWhatDidNot) {
+// A poll counts what arrived; only a complete one makes a reading, and the
+// poll itself shows nothing: the reading's consumers do.
+TEST_F(MonitorTest, AcquisitionCountsWhatArrivedAndOnlyACompletePollMakesAReading) {
   AppContext &c = appContext;
   struct Case {
     const char *name;
     sim::FaultKind fault;
-    int times;      // frames the fault applies to, from the set-value read on
-    int expected;   // parameters counted
-    bool svStored;  // the set value (200 in the controller) reached appContext
+    int times;     // frames the fault applies to, from the set-value read on
+    int expected;  // parameters counted
   };
   const Case cases[] = {
-      {"all good", sim::FaultKind::None, -1, 4, true},
-      {"no reply to the set-value read", sim::FaultKind::EmptyReply, 1, 3, false},
-      {"wrong echo to the set-value read", sim::FaultKind::WrongEcho, 1, 3, false},
-      {"odd unit and decimal-point texts", sim::FaultKind::OddText, -1, 2, true},
+      {"all good", sim::FaultKind::None, -1, 4},
+      {"no reply to the set-value read", sim::FaultKind::EmptyReply, 1, 3},
+      {"wrong echo to the set-value read", sim::FaultKind::WrongEcho, 1, 3},
+      {"odd unit and decimal-point texts", sim::FaultKind::OddText, -1, 2},
   };
   sim::ControllerState s = sim_.state();
   s.setValue = 200.0;
+  s.processValue = 30.5;
   sim_.setState(s);
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
     c.setValue = 50.0f;
     SetCtrlVal(c.mainPanel, MAINPANEL_SV_DISPLAY, 50.0);
     Fault(k.fault, "03", k.times);
-    EXPECT_EQ(AcquireControllerParameters(), k.expected);
-    const double sv = k.svStored ? 200.0 : 50.0;
-    EXPECT_FLOAT_EQ(c.setValue.load(), static_cast<float>(sv));
-    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_DISPLAY), sv);
+    Reading reading;
+    reading.setValue = -1;
+    EXPECT_EQ(AcquireControllerParameters(&reading), k.expected);
+    EXPECT_FLOAT_EQ(reading.setValue, k.expected == 4 ? 200.0f : -1.0f);
+    if (k.expected == 4) {
+      EXPECT_FLOAT_EQ(reading.processValue, 30.5f);
+      EXPECT_EQ(reading.celsius, 1);
+      EXPECT_EQ(reading.oneDecimal, 1);
+      EXPECT_EQ(reading.run, 0u);
+    }
+    EXPECT_FLOAT_EQ(c.setValue.load(), 50.0f);
+    EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_DISPLAY), 50.0);
     EXPECT_EQ(c.settings.celsius.load(), 1);
     sim_.clearFault();
   }
@@ -352,11 +367,17 @@ TEST_F(MonitorTest, AValueFieldThatIsNoNumberIsAMalformedReply) {
       EXPECT_FLOAT_EQ(c.processValue.load(), 40.0f);
       EXPECT_DOUBLE_EQ(Value(MAINPANEL_PV_DISPLAY), 40.0);
     }
+    // The cause names the field as it came, what is not printable as "?".
+    std::string shown = k.field.substr(0, 6);
+    if (shown.empty()) shown = "\r\xFF\xFF\xFF\xFF\xFF";
+    for (char &ch : shown)
+      if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) ch = '?';
+    const std::string cause = "COM4 (" + path_ + "): The value field \"" + shown + "\" is not a number.";
     const auto popups = PopupLines();
-    EXPECT_EQ(popups, std::vector<std::string>(k.replies, "ERROR/" + malformed));
+    EXPECT_EQ(popups, std::vector<std::string>(k.replies, "ERROR/" + malformed + "\n" + cause));
     const auto history = HistoryLabels();
     ASSERT_EQ(history.size(), entries + k.replies);
-    EXPECT_NE(history.back().find("ERR : " + malformed), std::string::npos) << history.back();
+    EXPECT_NE(history.back().find("ERR : " + malformed + " " + cause), std::string::npos) << history.back();
     sim_.clearFault();
   }
 }
@@ -381,7 +402,7 @@ TEST_F(MonitorTest, GoNeverWritesASetValueOutsideTheRange) {
   for (const auto &k : cases) {
     SCOPED_TRACE(k.frame);
     sim_.setSetValue(k.controllerSv);
-    ASSERT_EQ(AcquireControllerParameters(), 4);
+    Poll();
     EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_KNOB), k.shown);
     EXPECT_DOUBLE_EQ(Value(MAINPANEL_SV_ENTRY), k.shown);
     sim_.clearReceivedFrames();

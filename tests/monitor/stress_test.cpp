@@ -1,6 +1,8 @@
 // The worker and the user-interface thread on one port: transactions never
-// interleave on the line and never deadlock, also while the worker waits for
-// a serial error popup that only the user-interface thread can show.
+// interleave on the line and never deadlock, also while the operator changes
+// the controller's unit from the Settings dialog during monitoring, and the
+// worker never waits for a popup: a failure ends it, and its end notice
+// shows the one popup on the user-interface thread.
 // Meant to run clean under ThreadSanitizer.
 #include <gtest/gtest.h>
 
@@ -16,26 +18,6 @@ namespace {
 
 // One read as the Settings dialog makes its transactions.
 std::string ReadOnUiThread(int command) { return testing_support::ReadTransaction(command); }
-
-// The operator, as the user-interface thread's event processing meets it:
-// a posted call that comes back until the held popup has waited a while,
-// then answers it.
-struct Operator {
-  int visits = 0;
-  int answerAfter = 20;
-  bool answered = false;
-};
-Operator theOperator;
-
-void OperatorVisit(void *) {
-  ++theOperator.visits;
-  if (headless::PendingPopupCount() > 0 && theOperator.visits >= theOperator.answerAfter) {
-    headless::AnswerPendingPopup(1);
-    theOperator.answered = true;
-    return;
-  }
-  PostDeferredCall(OperatorVisit, nullptr);
-}
 
 TEST_F(MonitorTest, WorkerAndUserInterfaceThreadShareThePortWithoutInterleaving) {
   AppContext &c = appContext;
@@ -62,29 +44,13 @@ TEST_F(MonitorTest, WorkerAndUserInterfaceThreadShareThePortWithoutInterleaving)
   EXPECT_EQ(c.monitorState.load(), MONITOR_RUNNING);
   EXPECT_TRUE(headless::Popups().empty());
 
-  // Phase 2: an error on the worker's line; its popup stays open.
-  headless::HoldPopupsFromOtherThreads(true);
-  sim::Fault f;
-  f.kind = sim::FaultKind::StrayBytes;  // no "%" where the reply must start
-  f.count = 5;
-  f.times = 1;
-  sim_.setFault(f);
-  ASSERT_TRUE(AdvanceUntil([] { return headless::PendingPopupCount() > 0; }));
-  ASSERT_EQ(headless::Popups().size(), 1u);
-  EXPECT_NE(headless::Popups()[0].threadId, CmtGetCurrentThreadID());
-
-  // The operator opens the Settings dialog from the menu meanwhile and
-  // switches to °F: OK writes the unit on the user-interface thread, which
-  // waits for the port while processing events; the operator answers the
-  // worker's popup, and both threads go on.
+  // Phase 2: the operator opens the Settings dialog from the menu while the
+  // worker polls and switches to °F: OK writes the unit on the user-interface
+  // thread between two of the worker's reads, and both go on.
   ASSERT_EQ(headless::ChooseMenuItem(c.menuBar, MAINMENU_SETTINGS_SETTINGS), 0);
   ASSERT_GT(c.settingsPanel, 0);
   ASSERT_EQ(headless::ChangeValue(c.settingsPanel, MSPPANEL_UNIT, 0), 0);
-  theOperator = Operator{};
-  PostDeferredCall(OperatorVisit, nullptr);
   ASSERT_EQ(headless::Commit(c.settingsPanel, MSPPANEL_OK), 0);
-  EXPECT_TRUE(theOperator.answered);
-  EXPECT_GE(theOperator.visits, theOperator.answerAfter);
   EXPECT_EQ(c.settingsPanel, 0);
   EXPECT_EQ(c.settings.celsius.load(), 0);
   EXPECT_FALSE(sim_.state().celsius);
@@ -94,12 +60,26 @@ TEST_F(MonitorTest, WorkerAndUserInterfaceThreadShareThePortWithoutInterleaving)
     EXPECT_EQ(ReadOnUiThread(r.command), r.expected);
   }
   EXPECT_EQ(ReadOnUiThread(CMD_READ_UNIT), "0101RB901");
+  const size_t polls = FramesWith("0101R09");
+  ASSERT_TRUE(AdvanceUntil([&] { return FramesWith("0101R09") >= polls + 2; }));
+  EXPECT_EQ(c.monitorState.load(), MONITOR_RUNNING);
+  EXPECT_TRUE(headless::Popups().empty());
 
-  // The worker's acquisition was incomplete: it ends, and says so.
+  // Phase 3: an error on the worker's line. The worker waits for no popup
+  // (none is held for it); it ends, and its end notice says so, once.
+  headless::HoldPopupsFromOtherThreads(true);
+  sim::Fault f;
+  f.kind = sim::FaultKind::StrayBytes;  // no "%" where the reply must start
+  f.count = 5;
+  sim_.setFault(f);
   ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
+  EXPECT_EQ(headless::PendingPopupCount(), 0);
   EXPECT_EQ(c.monitorState.load(), MONITOR_READY);
-  EXPECT_EQ(PopupLines().back(),
-            "ERROR/Could not retrieve some or all of the parameters.\nMonitoring stopped!");
+  ASSERT_EQ(headless::Popups().size(), 1u);
+  EXPECT_EQ(headless::Popups()[0].threadId, CmtGetCurrentThreadID());
+  EXPECT_EQ(PopupLines().back(), "ERROR/Malformed reply from the controller.\nCOM4 (" + path_ +
+                                     "): No \"%\" among the first 5 bytes.\nMonitoring stopped!");
+  sim_.clearFault();
 
   // Every frame the controller saw was whole: each one a known command frame.
   const std::set<std::string> known = {"$0101R09C5\r", "$0101R05C1\r", "$0101RB6E0\r", "$0101RB9E3\r",

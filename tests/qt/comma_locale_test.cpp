@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "controller/acquisition.h"
+#include "controller/reading_flow.h"
 #include "controller/serial_line.h"
 #include "launchexe.h"
 #include "monitor/monitor_control.h"
@@ -90,7 +91,9 @@ TEST_F(CommaLocaleTest, TheWireTheHistoryFileAndThePanelKeepThePoint) {
 
   // The replies carry the point (the simulator runs in this process and
   // under this locale too), and the program reads them as numbers.
-  ASSERT_EQ(AcquireControllerParameters(), 4);
+  Reading reading;
+  ASSERT_EQ(AcquireControllerParameters(&reading), 4);
+  HandOutReading(reading);
   EXPECT_FLOAT_EQ(c.setValue.load(), 87.5f);
   EXPECT_FLOAT_EQ(c.processValue.load(), 20.0f);
   std::vector<std::string> replies;
@@ -142,9 +145,11 @@ TEST_F(CommaLocaleTest, TheWireTheHistoryFileAndThePanelKeepThePoint) {
   sim.stop();
 }
 
-// The "SV entry" is typed into with the point the whole panel shows, under any
-// locale, and what is typed becomes the set value GO sends.
-TEST_F(CommaLocaleTest, TypingInTheSvEntrySetsTheSetValue) {
+// The "SV entry" typed into under a comma locale: the operator's own comma
+// and the panel's point are both the decimal separator, no digit is dropped
+// on the way, and a value outside the range is refused with a message that
+// names it; what the entry then shows is what GO writes.
+TEST_F(CommaLocaleTest, TypingInTheSvEntryTakesACommaOrAPointAndRefusesWhatIsOutOfRange) {
   AppContext &c = appContext;
   ASSERT_GT(LoadMainPanel(), 0);
   c.settings.celsius = 1;
@@ -153,20 +158,43 @@ TEST_F(CommaLocaleTest, TypingInTheSvEntrySetsTheSetValue) {
   SetCtrlAttribute(c.mainPanel, MAINPANEL_SV_ENTRY, ATTR_DIMMED, 0);
   auto *entry = Widget<QDoubleSpinBox>(c.mainPanel, MAINPANEL_SV_ENTRY);
   ASSERT_NE(entry, nullptr);
-
   auto *typing = entry->findChild<QLineEdit *>();
   ASSERT_NE(typing, nullptr);
-  entry->setFocus();
-  typing->selectAll();
-  typing->insert(QStringLiteral("87.5"));
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(entry, &enter);
 
-  EXPECT_FLOAT_EQ(c.setValue.load(), 87.5f);
-  double knob = 0;
-  GetCtrlVal(c.mainPanel, MAINPANEL_SV_KNOB, &knob);
-  EXPECT_DOUBLE_EQ(knob, 87.5);
-  EXPECT_EQ(entry->text().toStdString(), "87.5");
+  struct Case {
+    const char *keys;     // typed key by key, as the operator does
+    float setValue;       // held afterwards, °C
+    const char *shown;    // the entry afterwards
+    const char *popup;    // "" none
+  } cases[] = {
+      {"87.5", 87.5f, "87.5", ""},
+      {"37,5", 37.5f, "37.5", ""},
+      {"500", 37.5f, "37.5", "Set value/500 is outside the set value range, 25 to 450 \xC2\xB0" "C. The set value "
+                             "stays 37.5 \xC2\xB0" "C."},
+      {"12,5", 37.5f, "37.5", "Set value/12.5 is outside the set value range, 25 to 450 \xC2\xB0" "C. The set "
+                              "value stays 37.5 \xC2\xB0" "C."},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.keys);
+    qttest::PopupAnswerer popups;
+    entry->setFocus();
+    typing->selectAll();
+    for (const char *p = k.keys; *p; ++p) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*p)));
+      QApplication::sendEvent(typing, &press);
+    }
+    EXPECT_EQ(typing->text().toStdString(), k.keys);  // every digit taken as typed
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(entry, &enter);
+    ASSERT_TRUE(qttest::WaitFor([&] { return *k.popup == '\0' || !popups.seen().empty(); }));
+    fe_->flushRedraws();
+    EXPECT_FLOAT_EQ(c.setValue.load(), k.setValue);
+    EXPECT_EQ(entry->text().toStdString(), k.shown);
+    double knob = 0;
+    GetCtrlVal(c.mainPanel, MAINPANEL_SV_KNOB, &knob);
+    EXPECT_DOUBLE_EQ(knob, k.setValue);
+    EXPECT_EQ(popups.seen(), *k.popup ? std::vector<std::string>{k.popup} : std::vector<std::string>{});
+  }
 }
 
 // The desktop executable's front end keeps the C library's numbers in "C"

@@ -75,7 +75,8 @@ class PopupAnswerer {
       if (!d || !d->isVisible() || d->property("answeredByTest").toBool()) continue;
       d->setProperty("answeredByTest", true);
       const QWidget *message = d->findChild<QWidget *>(QStringLiteral("message"));
-      const QString text = message ? message->property("text").toString() : QString();
+      // Without the invisible break marks the dialog puts into long words.
+      const QString text = message ? message->property("text").toString().remove(QChar(0x200B)) : QString();
       seen_.push_back((d->windowTitle() + QLatin1Char('/') + text).toStdString());
       answer_(d);
     }

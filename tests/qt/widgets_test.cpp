@@ -1,6 +1,11 @@
 // The Qt widgets on their own: the colour-coded list, the strip chart, the
 // popups' keys, the help viewer.
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -235,6 +240,52 @@ TEST(QtPopups, EnterAndEscapePressTheirButtonsAndTheFieldIsLimited) {
     QApplication::sendEvent(&d, &esc);
     EXPECT_EQ(d.result().button, 2);  // Escape answers No
   }
+}
+
+// A popup's icon tells its kind, and its text wraps: a long path (a
+// recording folder) never makes it wider than the screen, with its button
+// out of reach.
+TEST(QtPopupDialog, IconTellsTheKindAndALongTextWrapsWithinTheScreen) {
+  App();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    ui::PopupRequest::Kind kind;
+    ui::PopupRequest::Icon icon;
+    QStyle::StandardPixmap shown;
+  } cases[] = {
+      {ui::PopupRequest::Message, ui::PopupRequest::Error, QStyle::SP_MessageBoxCritical},
+      {ui::PopupRequest::Message, ui::PopupRequest::Warning, QStyle::SP_MessageBoxWarning},
+      {ui::PopupRequest::Message, ui::PopupRequest::Information, QStyle::SP_MessageBoxInformation},
+      {ui::PopupRequest::Confirm, ui::PopupRequest::Information, QStyle::SP_MessageBoxQuestion},
+  };
+  for (const Case &k : cases) {
+    ui::PopupRequest r;
+    r.kind = k.kind;
+    r.icon = k.icon;
+    r.title = "ERROR";
+    r.message = "Text";
+    qtfe::PopupDialog d(r);
+    const auto *icon = d.findChild<QLabel *>(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixmap().toImage(), d.style()->standardIcon(k.shown).pixmap(32, 32).toImage()) << k.shown;
+  }
+
+  std::string folder = "/home/operator";
+  while (folder.size() < 400) folder += "/heating-runs_of_the_bench_number_four";
+  ui::PopupRequest r;
+  r.title = "ERROR";
+  r.icon = ui::PopupRequest::Error;
+  r.message = "Data cannot be recorded in \"" + folder + "\": Permission denied.\nMonitoring goes on without recording.";
+  qtfe::PopupDialog d(r);
+  d.show();
+  d.adjustSize();
+  EXPECT_LE(d.frameGeometry().width(), screen.width());
+  const auto *text = d.findChild<QLabel *>(QStringLiteral("message"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_GT(text->height(), 4 * text->fontMetrics().lineSpacing());  // wrapped, not cut
+  EXPECT_EQ(text->text().remove(QChar(0x200B)).toStdString(), r.message);
+  ASSERT_EQ(d.buttons().size(), 1u);
+  EXPECT_LE(d.buttons()[0]->geometry().right(), d.width());  // the OK button within the popup
 }
 
 TEST(QtHelpViewer, ShowsContentsTopicsAndSaysWhatIsMissing) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,23 +78,41 @@ class RecordingTest : public monitor_test::MonitorTest {
     const std::string path = RecordingPath();
     return path.empty() ? 0 : ReadCsv(path).rows.size() - 1;
   }
-  // Plays the clock for a recorded run one poll period at a time: each time
-  // the worker has written its row (and waits for the next poll) virtual
-  // time moves on by exactly one period. Until the file holds `rows` rows, or
-  // the recording ends.
-  bool WaitForRows(size_t rows) {
-    for (size_t seen = RowsNow(); seen < rows;) {
-      if (!headless::WaitUntil([&] { return RowsNow() > seen || !RecordingActive(); })) return false;
-      if (!RecordingActive()) return false;
-      seen = RowsNow();
-      headless::Advance(std::chrono::milliseconds(1000));
+  // Plays the clock for a recorded run: whenever the worker waits (for its
+  // next poll, or its short pause before a write), virtual time moves on to
+  // the moment it waits for, and stands still while it talks to the
+  // controller. A pause the test does not move through in time ends by
+  // itself (the clock's real-time safety): a poll may end up to its four
+  // pauses (0.04 s) earlier than the grid plus the pauses. Until `done()`.
+  template <typename Done>
+  static bool PlayClockUntil(Done done) {
+    for (;;) {
+      if (!headless::WaitUntil([&] { return headless::SleepingThreads() > 0 || done() || !MonitorWorkerActive(); }))
+        return false;
+      // A worker that waits has posted its reading of the poll before it.
+      headless::ProcessPending();
+      if (done()) return Settled();
+      if (!MonitorWorkerActive()) return false;
+      AdvanceToNextWake();
     }
-    return true;
   }
-  // Moves virtual time on until the worker has polled `polls` more times.
+  static bool WaitForRows(size_t rows) {
+    return PlayClockUntil([&] { return RowsNow() >= rows || !RecordingActive(); }) && RowsNow() >= rows;
+  }
   bool WaitForPolls(size_t polls) {
     const size_t until = FramesWith("R05") + polls;  // one PV read a poll
-    return AdvanceUntil([&] { return FramesWith("R05") >= until; });
+    return PlayClockUntil([&] { return FramesWith("R05") >= until; });
+  }
+  static void AdvanceToNextWake() {
+    const double wait = headless::NextWakeTime() - headless::Now();
+    headless::Advance(std::chrono::milliseconds(static_cast<long>(std::ceil(std::max(wait, 0.0) * 1000))));
+  }
+  // The poll in progress is over: the worker waits for its next one (or
+  // none runs), so that the test's own steps move no poll's time.
+  static bool Settled() {
+    return headless::WaitUntil([] {
+      return !MonitorWorkerActive() || headless::NextWakeTime() - headless::Now() > 0.1;
+    });
   }
   // STOP, and the worker's end.
   void Stop() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <clocale>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "recording_fixture.h"
+#include "runtime/panels/model_access.h"
 #include "support/panel_reads.h"
 
 namespace recording_test {
@@ -44,9 +46,9 @@ void ExpectRows(const Csv &csv, const std::string &sv, const std::string &pv, bo
     EXPECT_GE(row[0], lastTime);  // same offset throughout: text order is time order
     const double seconds = Number(row[1]);
     if (lastSeconds >= 0) {
-      // One poll period: the test moves virtual time on by exactly one
-      // period after each row (see WaitForRows).
-      EXPECT_NEAR(seconds - lastSeconds, 1.0, 0.001);
+      // One poll period: the polls start on a one-second grid (the rows
+      // come at their ends, within a poll's pauses; see WaitForRows).
+      EXPECT_NEAR(seconds - lastSeconds, 1.0, 0.045);
     } else if (fromGo) {
       EXPECT_LT(seconds, 1.0);  // the first poll starts as GO ends
     }
@@ -84,7 +86,9 @@ TEST_F(RecordingTest, ARunWritesOneRowPerGoodPollThatACsvReaderTakesAsItIs) {
     StartMonitoring();
     const std::string path = RecordingPath();
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(HistoryEntriesWith("Recording data to " + path).size(), 1u);
+    // The file's name (the folder is the Settings dialog's), never cut off.
+    EXPECT_EQ(HistoryEntriesWith("Recording data to " + std::filesystem::path(path).filename().string()).size(),
+              1u);
     EXPECT_TRUE(std::regex_match(std::filesystem::path(path).filename().string(),
                                  std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.csv)")))
         << path;
@@ -105,6 +109,65 @@ TEST_F(RecordingTest, ARunWritesOneRowPerGoodPollThatACsvReaderTakesAsItIs) {
     EXPECT_EQ(testing_support::ReadFile(path), csv.text);
   }
   EXPECT_TRUE(headless::Popups().empty()) << testing_support::PopupLines()[0];
+}
+
+// One reading a poll, and every consumer gets the same ones: each poll is one
+// row of the file, one point of the chart and what the displays show, also
+// when the controller is slow (every reply comes late, while the clock runs
+// on): a poll that overruns the one-second grid gives up the starts it
+// missed, and nothing is repeated or invented in between.
+TEST_F(RecordingTest, EachPollIsOneRowAndOneChartPointAlsoWhenPollsAreSlow) {
+  AppContext &c = appContext;
+  sim_.clearReceivedFrames();
+  StartMonitoring();
+  const std::string path = RecordingPath();
+  ASSERT_TRUE(WaitForRows(3));
+  sim_.setFault(testing_support::MakeFault(sim::FaultKind::Delay, 0, "", -1, 0.15));
+  const size_t before = FramesWith("R05");
+  ASSERT_TRUE(AdvanceUntil([&] { return FramesWith("R05") >= before + 4; }));
+  sim_.clearFault();
+  sim_.setProcessValue(90.1);
+  ASSERT_TRUE(WaitForRows(RowsNow() + 2));
+
+  const Csv csv = ReadCsv(path);
+  const size_t rows = csv.rows.size() - 1;
+  EXPECT_EQ(static_cast<size_t>(c.plotCount.load()), rows);  // one chart point a row
+  EXPECT_EQ(FramesWith("R05"), rows);                          // one process-value read a poll
+  double last = -1;
+  for (size_t i = 1; i < csv.rows.size(); ++i) {
+    const double seconds = Number(csv.rows[i][1]);
+    EXPECT_GT(seconds, last) << csv.text;
+    last = seconds;
+  }
+  // The chart, the file and the displays show the same last poll.
+  EXPECT_EQ(csv.rows.back()[3], "90.1");
+  EXPECT_EQ(testing_support::Control(c.mainPanel, MAINPANEL_PV_DISPLAY).text, "90.1");
+  ui::ChartTake take;
+  ASSERT_TRUE(ui::TakeChartPoints(c.mainPanel, MAINPANEL_CHART, &take));
+  ASSERT_EQ(take.points.size(), 2u);
+  EXPECT_EQ(take.points[0].size(), rows);
+  EXPECT_FLOAT_EQ(take.points[0].back(), 90.1f);
+  Stop();
+}
+
+// The file's close puts the rows on the disk: a close that fails says so.
+TEST_F(RecordingTest, AFailedCloseIsReported) {
+  StartMonitoring();
+  const std::string path = RecordingPath();
+  ASSERT_TRUE(WaitForRows(2));
+  // The recording's descriptor, taken away behind the recorder's back.
+  int fd = -1;
+  for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == path) fd = std::stoi(e.path().filename().string());
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(close(fd), 0);
+  Stop();
+  const auto popups = testing_support::PopupLines();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].rfind("ERROR/The recording \"" + path + "\" could not be closed (", 0), 0u) << popups[0];
+  EXPECT_NE(popups[0].find("its last rows may not have reached the disk."), std::string::npos) << popups[0];
 }
 
 TEST_F(RecordingTest, RowsFollowWhatTheControllerReportsPollByPoll) {
@@ -225,7 +288,7 @@ TEST_F(RecordingTest, SwitchedOffInTheSettingsDialogTheFileEndsAndSwitchedOnANew
 
   // Switched on again: the rest of the run, in a file of its own, its
   // seconds still counted from GO.
-  headless::Advance(std::chrono::seconds(1));  // a new file name
+  ASSERT_TRUE(WaitForPolls(1));
   setRecording(1);
   ASSERT_TRUE(RecordingActive());
   const std::string second = RecordingPath();

@@ -150,39 +150,69 @@ TEST_F(SetPointEntryTest, KnobIgnoresOtherEvents) {
 
 // ---- The entry beside the knob ------------------------------------------------------
 
-// The "SV entry" takes typed values (and its own arrows): what it shows
-// becomes the set value by the knob's rules, kept in the same range, and the
-// knob follows, so that GO sends the number the operator sees.
-TEST_F(SetPointEntryTest, TypingInTheEntrySetsTheSetValueByTheKnobsRules) {
+// The "SV entry" as the operator types into it: a point or the operator's
+// own comma, every digit kept; what it then shows becomes the set value by
+// the knob's rules, and the knob follows, so that GO sends the number the
+// operator sees. A number outside the set-value range is refused with a
+// message naming the range in the display unit, and the entry shows the
+// set value again; an empty entry just shows it again.
+TEST_F(SetPointEntryTest, TypedSetValuesTakeAPointOrACommaAndOutOfRangeIsRefused) {
   struct Case {
     const char *what;
     unsigned char celsius;
     int oneDecimal;
-    double typed;
-    float shown;     // entry and knob afterwards
-    float setValue;  // held, °C
+    const char *typed;
+    float shown;        // entry and knob afterwards
+    float setValue;     // held, °C
+    const char *popup;  // "" none
   };
+  const std::string c = " \xC2\xB0" "C", f = " \xC2\xB0" "F";
+  const std::string stays60 = ". The set value stays 60.0" + c + ".";
   const Case cases[] = {
-      {"one decimal place", 1, 1, 123.4, 123.4f, 123.4f},
-      {"no decimal place: the fraction goes, on the entry too", 1, 0, 123.7, 123.0f, 123.0f},
-      {"above the range: the upper bound", 1, 1, 500.0, 450.0f, 450.0f},
-      {"below the range: the lower bound", 1, 0, 10.0, 25.0f, 25.0f},
-      {"Fahrenheit", 0, 0, 212.0, 212.0f, 100.0f},
-      {"Fahrenheit, set value not rounded", 0, 0, 100.0, 100.0f, 37.7777786f},
-      {"Fahrenheit below the range: 77", 0, 1, 70.0, 77.0f, 25.0f},
+      {"a point", 1, 1, "37.5", 37.5f, 37.5f, ""},
+      {"a comma", 1, 1, "37,5", 37.5f, 37.5f, ""},
+      {"blanks around it", 1, 1, " 123,4 ", 123.4f, 123.4f, ""},
+      {"three digits, none dropped", 1, 1, "250", 250.0f, 250.0f, ""},
+      {"no decimal place: the fraction goes, on the entry too", 1, 0, "123,7", 123.0f, 123.0f, ""},
+      {"Fahrenheit, set value not rounded", 0, 0, "100", 100.0f, 37.7777786f, ""},
+      {"above the range", 1, 1, "500", 60.0f, 60.0f, "500 is outside the set value range, 25 to 450 \xC2\xB0" "C"},
+      {"below the range, with a comma", 1, 1, "12,5", 60.0f, 60.0f, "12.5 is outside the set value range"},
+      {"Fahrenheit below its range", 0, 1, "70", 140.0f, 60.0f, "70 is outside the set value range, 77 to 842 \xC2\xB0" "F"},
+      {"empty: the set value again", 1, 1, "", 60.0f, 60.0f, ""},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    UseUnit(c.celsius, c.oneDecimal);
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    UseUnit(k.celsius, k.oneDecimal);
     appContext.setValue = 60.0f;
-    SetCtrlVal(panel, MAINPANEL_SV_KNOB, 300.0f);
-    ASSERT_EQ(headless::ChangeValue(panel, MAINPANEL_SV_ENTRY, c.typed), 0);
-    EXPECT_FLOAT_EQ(EntryValue(), c.shown);
-    EXPECT_FLOAT_EQ(KnobValue(), c.shown);
-    EXPECT_FLOAT_EQ(appContext.setValue.load(), c.setValue);
+    const float shownBefore = static_cast<float>(CelsiusToDisplay(60.0f, k.celsius));
+    SetCtrlVal(panel, MAINPANEL_SV_ENTRY, shownBefore);
+    SetCtrlVal(panel, MAINPANEL_SV_KNOB, shownBefore);
+    headless::ClearPopups();
+    ASSERT_EQ(headless::TypeNumber(panel, MAINPANEL_SV_ENTRY, k.typed), 0);
+    EXPECT_FLOAT_EQ(EntryValue(), k.shown);
+    EXPECT_FLOAT_EQ(KnobValue(), k.shown);
+    EXPECT_FLOAT_EQ(appContext.setValue.load(), k.setValue);
+    const auto popups = headless::Popups();
+    if (*k.popup == '\0') {
+      EXPECT_TRUE(popups.empty());
+      continue;
+    }
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].request.title, "Set value");
+    EXPECT_EQ(popups[0].request.message.rfind(k.popup, 0), 0u) << popups[0].request.message;
+    EXPECT_EQ(popups[0].request.icon, ui::PopupRequest::Warning);
   }
-  // A value the program writes into the entry is no operator's choice.
+  // The refusal's whole text, and no history entry for an operator's slip.
+  UseUnit(1, 1);
   appContext.setValue = 60.0f;
+  headless::ClearPopups();
+  ASSERT_EQ(headless::TypeNumber(panel, MAINPANEL_SV_ENTRY, "500"), 0);
+  ASSERT_EQ(headless::Popups().size(), 1u);
+  EXPECT_EQ(headless::Popups()[0].request.message, "500 is outside the set value range, 25 to 450" + c + stays60);
+  // Not a number at all: refused by the entry, nothing changes.
+  EXPECT_EQ(headless::TypeNumber(panel, MAINPANEL_SV_ENTRY, "12,5,3"), UIE_INVALID_TYPE);
+  EXPECT_EQ(appContext.setValue.load(), 60.0f);
+  // A value the program writes into the entry is no operator's choice.
   ASSERT_EQ(SetCtrlVal(panel, MAINPANEL_SV_ENTRY, 200.0f), 0);
   EXPECT_EQ(appContext.setValue.load(), 60.0f);
 }

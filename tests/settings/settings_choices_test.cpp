@@ -133,19 +133,29 @@ TEST_F(SettingsDialogTest, APortBeyondTheRingIsShownAndKept) {
   EXPECT_TRUE(headless::Popups().empty());
 }
 
-TEST_F(SettingsDialogTest, ANewPortThatDoesNotOpenIsKeptAndReported) {
+// One cause, one popup: the new port does not open, and the decimal-point
+// write that follows fails for that reason; it is only logged.
+TEST_F(SettingsDialogTest, ANewPortThatDoesNotOpenIsKeptAndReportedOnce) {
   SetComPortDevice(7, "/nonexistent/tr5120-port");
   const int dialog = OpenDialog();
+  int decimal = 0;
+  GetCtrlVal(dialog, MSPPANEL_DECIMAL, &decimal);
   ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_COMPORT, 7), 0);
   ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_SOUND, 0), 0);
+  ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_DECIMAL, decimal ? 0 : 1), 0);
   ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
 
+  const std::string cause = "COM7 (/nonexistent/tr5120-port): No such file or directory.";
+  // The write fails, and the reply the dialog reads after it anyway.
+  const std::string notOpen = "\033fgFF0000ERR : Port is not open. COM7 (/nonexistent/tr5120-port): It could not be "
+                              "opened. No such file or directory.";
   EXPECT_EQ(appContext.settings.comPort.load(), 7);
-  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Could not open the selected COM port."});
+  EXPECT_EQ(PopupTexts(), std::vector<std::string>{"ERROR/Could not open the selected COM port.\n" + cause});
   EXPECT_EQ(HistoryLabels(),
-            (std::vector<std::string>{Info("Global COM port change to: COM7"),
-                                      "\033fgFF0000ERR : Could not open the selected COM port.",
-                                      Info("Global sound enable change: DISABLED")}));
+            (std::vector<std::string>{
+                Info("Global COM port change to: COM7"),
+                "\033fgFF0000ERR : Could not open the selected COM port. " + cause,
+                Info("Global sound enable change: DISABLED"), notOpen, notOpen}));
   EXPECT_FALSE(PanelExists(dialog));
 }
 

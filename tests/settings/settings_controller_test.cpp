@@ -82,7 +82,8 @@ TEST_F(SettingsDialogTest, DecimalPointThenUnitEachAppliedOnlyOnItsOwnReply) {
     std::vector<std::string> expected;
     if (c.decimalApplied) expected.push_back(kDecimalEntry);
     if (!c.decimalApplied || !c.unitApplied)
-      expected.push_back("\033fgFF0000ERR : Malformed reply from the controller.");
+      expected.push_back("\033fgFF0000ERR : Malformed reply from the controller. COM3 (" + sim_.path() +
+                         "): No \"%\" among the first 5 bytes.");
     if (c.unitApplied) expected.push_back(kUnitEntry);
     EXPECT_EQ(HistoryLabels(), expected);
 

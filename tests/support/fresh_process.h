@@ -16,10 +16,16 @@
 
 #include "app/lifecycle.h"
 #include "app/program_options.h"
+#include "app/reading_consumers.h"
+#include "controller/link_status.h"
+#include "controller/reading_flow.h"
 #include "history.h"
 #include "history/histbuf.h"
 #include "history/history_viewer.h"
 #include "launchexe.h"
+#include "monitor/monitor_control.h"
+#include "monitor/reading_displays.h"
+#include "monitor/trend_chart.h"
 #include "recording/recorder.h"
 #include "runtime/headless/headless.h"
 #include "runtime/panels/userint.h"
@@ -29,13 +35,20 @@
 namespace testing_support {
 
 // No panels, no callbacks bound, every module's state as at process start,
-// the resource files of the build.
+// the resource files of the build, and the desktop's consumers of the
+// reading flow wired as start-up wires them.
 inline void ResetProgramState() {
   ResetRunTime();
   ResetAppContext();
   ResetHistoryState();
   ResetHistoryViewerState();
   ResetRecordingState();
+  ResetMonitorState();
+  ResetChartRuns();
+  ResetReadingDisplays();
+  ResetLinkStatus();
+  RemoveAllReadingConsumers();
+  WireReadingConsumers();
   programOptions = ProgramOptions{};
 }
 

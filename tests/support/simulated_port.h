@@ -28,13 +28,14 @@
 
 namespace testing_support {
 
-inline sim::Fault MakeFault(sim::FaultKind kind, int count = 0, const std::string &text = "",
-                            int times = -1) {
+inline sim::Fault MakeFault(sim::FaultKind kind, int count = 0, const std::string &text = "", int times = -1,
+                            double seconds = 0) {
   sim::Fault f;
   f.kind = kind;
   f.count = count;
   f.text = text;
   f.times = times;
+  f.seconds = seconds;
   return f;
 }
 

@@ -2,9 +2,36 @@
 
 #include <string>
 
+#include "runtime/system/numbers.h"
 #include "runtime/system/text.h"
 
 namespace {
+
+// A number as an operator types it: a point or a comma, every digit kept,
+// whatever the locale; a second separator is no number (it could only be
+// a grouping that would drop or misplace digits).
+TEST(TypedNumbers, APointOrACommaAndNoDigitDropped) {
+  struct Case {
+    const char *text;
+    TypedNumber kind;
+    double value;
+  } cases[] = {
+      {"37.5", TypedNumber::Number, 37.5},   {"37,5", TypedNumber::Number, 37.5},
+      {"500", TypedNumber::Number, 500},     {" 12,5 ", TypedNumber::Number, 12.5},
+      {"-4", TypedNumber::Number, -4},       {"+4,25", TypedNumber::Number, 4.25},
+      {",5", TypedNumber::Number, 0.5},      {"7.", TypedNumber::Number, 7},
+      {"", TypedNumber::Empty, 0},           {"  ", TypedNumber::Empty, 0},
+      {"1.000,5", TypedNumber::NotANumber, 0}, {"12a", TypedNumber::NotANumber, 0},
+      {"-", TypedNumber::NotANumber, 0},     {"1e3", TypedNumber::NotANumber, 0},
+  };
+  for (const Case &c : cases) {
+    double v = -1;
+    EXPECT_EQ(ParseTypedNumber(c.text, &v), c.kind) << c.text;
+    if (c.kind == TypedNumber::Number) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+}
 
 TEST(Utf8Text, CountsCharactersNotBytes) {
   struct Case {

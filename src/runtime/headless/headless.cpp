@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "runtime/system/clock.h"
@@ -68,14 +69,29 @@ class VirtualClock : public rt::Clock {
       changed_.notify_all();
       return;
     }
+    const auto mine = wakeTimes_.insert(until);
     changed_.wait_for(lock, std::chrono::duration<double>(std::max(atMost, 0.0)),
                       [&] { return now_ >= until || released_; });
+    wakeTimes_.erase(mine);
   }
+
+ public:
+  int sleepers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(wakeTimes_.size());
+  }
+  double nextWake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wakeTimes_.empty() ? std::numeric_limits<double>::infinity() : *wakeTimes_.begin();
+  }
+
+ private:
 
   std::mutex mutex_;
   std::condition_variable changed_;
   double now_ = 0;
   bool released_ = false;
+  std::multiset<double> wakeTimes_;  // when each thread waiting for the clock wants to go on
 };
 
 struct PendingPopup {
@@ -298,6 +314,10 @@ void Advance(std::chrono::milliseconds d) {
 
 double Now() { return H().clock_.now(); }
 
+int SleepingThreads() { return H().clock_.sleepers(); }
+
+double NextWakeTime() { return H().clock_.nextWake(); }
+
 void ProcessPending() {
   // Calls posted while running the posted ones (a popup answer that posts
   // again) run too, up to a bound that stops a call that keeps posting.
@@ -320,6 +340,10 @@ int ChangeValue(int panel, int control, double value) { return ui::UserSetValue(
 
 int ChangeText(int panel, int control, const std::string &text) {
   return ui::UserSetText(panel, control, text);
+}
+
+int TypeNumber(int panel, int control, const std::string &text) {
+  return ui::UserTypeNumber(panel, control, text);
 }
 
 int PressKey(int panel, int control, int keyCode) {

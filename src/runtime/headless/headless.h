@@ -38,6 +38,12 @@ void Uninstall();
 // events between them.
 void Advance(std::chrono::milliseconds d);
 double Now();
+// Threads other than the user-interface thread waiting now for the virtual
+// time to reach theirs (a worker between two polls): once they wait, an
+// Advance moves them to exactly their time.
+int SleepingThreads();
+// The earliest time one of them waits for (+infinity when none waits).
+double NextWakeTime();
 // Runs pending posted events (deferred calls, thread-pool end notices,
 // popups asked for by other threads) without moving the clock.
 void ProcessPending();
@@ -51,6 +57,9 @@ bool WaitUntil(const std::function<bool()> &pred,
 int Commit(int panel, int control);                     // EVENT_COMMIT
 int ChangeValue(int panel, int control, double value);  // set + EVENT_VAL_CHANGED + EVENT_COMMIT
 int ChangeText(int panel, int control, const std::string &text);
+// A numeric entry typed into and confirmed with Enter, as the operator types
+// it ("37,5"): see ui::UserTypeNumber.
+int TypeNumber(int panel, int control, const std::string &text);
 int PressKey(int panel, int control, int keyCode);  // EVENT_KEYPRESS; shortcuts too
 // A Ctrl+letter shortcut as the window receives it: a menu item or a control
 // with that shortcut key on the panel (or its menu bar) is activated.

@@ -83,6 +83,11 @@ int SetCtrlNumberAttr(int panel, int control, int attribute, double v) {
       ResetChartScreenLocked(panel, *c);
       break;
     case ATTR_STRIP_CHART_PAUSED: c->chartPaused = iv != 0; break;
+    case ATTR_CHECK_RANGE:
+      if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
+      if (iv != VAL_COERCE_RANGE && iv != VAL_IGNORE_RANGE) return UIE_INVALID_TYPE;
+      c->ignoreRange = iv == VAL_IGNORE_RANGE;
+      break;
     case ATTR_CALLBACK_DATA: return 0;
     case ATTR_CTRL_STYLE:
     case ATTR_NUM_TRACES:
@@ -93,6 +98,7 @@ int SetCtrlNumberAttr(int panel, int control, int attribute, double v) {
     case ATTR_TEXT_FONT:
     case ATTR_XNAME:
     case ATTR_YNAME:
+    case ATTR_PLACEHOLDER_TEXT:
     case ATTR_CONSTANT_NAME: return UIE_INVALID_TYPE;
     default: return UIE_INVALID_ATTRIBUTE;
   }
@@ -139,6 +145,10 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *value) {
     case ATTR_YNAME:
       if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
       (attribute == ATTR_XNAME ? c->xName : c->yName) = text;
+      break;
+    case ATTR_PLACEHOLDER_TEXT:
+      if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
+      c->placeholder = text;
       break;
     case ATTR_CONSTANT_NAME: return UIE_INVALID_ATTRIBUTE;
     default: return UIE_INVALID_TYPE;
@@ -196,10 +206,15 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value) {
     case ATTR_YMAX: *value = c->yMax; break;
     case ATTR_YSCALING: *value = c->yScaling; break;
     case ATTR_STRIP_CHART_PAUSED: *value = c->chartPaused ? 1 : 0; break;
+    case ATTR_CHECK_RANGE:
+      if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
+      *value = c->ignoreRange ? VAL_IGNORE_RANGE : VAL_COERCE_RANGE;
+      break;
     case ATTR_LABEL_TEXT:
     case ATTR_TEXT_FONT:
     case ATTR_XNAME:
     case ATTR_YNAME:
+    case ATTR_PLACEHOLDER_TEXT:
     case ATTR_CONSTANT_NAME: return UIE_INVALID_TYPE;
     default: return UIE_INVALID_ATTRIBUTE;
   }
@@ -227,6 +242,10 @@ int GetCtrlAttribute(int panel, int control, int attribute, std::string *value) 
     case ATTR_YNAME:
       if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
       *value = attribute == ATTR_XNAME ? c->xName : c->yName;
+      break;
+    case ATTR_PLACEHOLDER_TEXT:
+      if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
+      *value = c->placeholder;
       break;
     default: return UIE_INVALID_TYPE;
   }

@@ -15,6 +15,9 @@ struct PopupRequest {
   // result's text, or with button 2 (cancel).
   enum Kind { Message, Confirm, Generic, SelectFolder, SaveFile };
   Kind kind = Message;
+  // What the popup is about, by its icon (a question is a Confirm's).
+  enum Icon { Information, Warning, Error };
+  Icon icon = Information;
   std::string title;
   std::string message;
   std::vector<std::string> buttons;  // Message {"OK"}, Confirm {"Yes","No"}, Generic 1..3

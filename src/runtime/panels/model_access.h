@@ -117,9 +117,13 @@ struct ControlSnapshot {
 
   // value: numeric kinds, rings (value of the selected item), LEDs, switches
   double value = 0;
-  std::string text;  // string/text message/password value; numeric: formatted
+  std::string text;  // string/text message/password value; numeric: formatted (or the placeholder)
   double minValue = 0, maxValue = 100;
   int precision = 0;
+  // Numeric kinds: shown instead of the value when not empty (a meter then
+  // rests at the bottom of its scale). A value not known yet is no number.
+  std::string placeholder;
+  bool ignoreRange = false;  // ATTR_CHECK_RANGE VAL_IGNORE_RANGE
 
   int textColor = VAL_BLACK;
   int labelColor = VAL_BLACK;
@@ -222,6 +226,15 @@ int UserCommit(int panel, int control);
 // switch moved): value coerced as the control does, then EVENT_VAL_CHANGED and
 // EVENT_COMMIT. A ring takes the value of one of its items.
 int UserSetValue(int panel, int control, double value);
+// A number typed into a numeric entry and confirmed (Enter, or the focus
+// leaving it). The text is read with a point or a comma as the decimal
+// separator, whatever the locale, so that an operator's own "37,5" is 37.5
+// and no digit is dropped; blanks around it are ignored. The value is kept
+// in range unless ATTR_CHECK_RANGE says VAL_IGNORE_RANGE; then
+// EVENT_VAL_CHANGED and EVENT_COMMIT. An empty text changes nothing and
+// sends nothing (the front end shows the value again); anything but a number
+// is refused with UIE_INVALID_TYPE, likewise without events.
+int UserTypeNumber(int panel, int control, const std::string &text);
 // Text typed into a string or password field and confirmed: refused with
 // UIE_INVALID_TYPE when longer than ATTR_MAX_ENTRY_LENGTH or the field takes
 // no typing; then EVENT_VAL_CHANGED and EVENT_COMMIT.

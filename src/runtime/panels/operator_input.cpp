@@ -6,6 +6,7 @@
 
 #include "runtime/panels/event_core.h"
 #include "runtime/panels/model_store.h"
+#include "runtime/system/numbers.h"
 #include "runtime/system/text.h"
 
 using namespace ui::detail;
@@ -131,6 +132,26 @@ int UserSetValue(int panel, int control, double value) {
       default: return UIE_INVALID_TYPE;
     }
     MarkControlLocked(panel, control);
+  }
+  SendValueEvents(panel, control);
+  return 0;
+}
+
+int UserTypeNumber(int panel, int control, const std::string &text) {
+  if (!OnUiThread()) return UIE_NO_FRONT_END;
+  {
+    auto lock = LockModel();
+    Control *c = nullptr;
+    if (int r = CheckControlInputLocked(panel, control, &c); r < 0) return r;
+    if (c->kind != CTRL_NUMERIC) return UIE_INVALID_TYPE;
+    double value = 0;
+    const TypedNumber typed = ParseTypedNumber(text, &value);
+    // The entry is drawn again from the model: what was typed and not taken
+    // gives way to the value.
+    MarkControlLocked(panel, control);
+    if (typed == TypedNumber::Empty) return 0;
+    if (typed == TypedNumber::NotANumber) return UIE_INVALID_TYPE;
+    c->value = c->ignoreRange ? value : CoerceValue(*c, value);
   }
   SendValueEvents(panel, control);
   return 0;

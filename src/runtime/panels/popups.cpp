@@ -102,8 +102,15 @@ int RunFrontEndJob(std::function<int(ui::FrontEnd *, std::string *)> job) {
 }  // namespace
 
 int MessagePopup(const char *title, const char *message) {
+  return MessagePopupWithIcon(title, message, POPUP_ICON_INFORMATION);
+}
+
+int MessagePopupWithIcon(const char *title, const char *message, int icon) {
   ui::PopupRequest request;
   request.kind = ui::PopupRequest::Message;
+  request.icon = icon == POPUP_ICON_ERROR     ? ui::PopupRequest::Error
+                 : icon == POPUP_ICON_WARNING ? ui::PopupRequest::Warning
+                                              : ui::PopupRequest::Information;
   request.title = title ? title : "";
   request.message = message ? message : "";
   request.buttons = {"OK"};

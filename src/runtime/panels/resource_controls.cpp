@@ -27,6 +27,7 @@ constexpr SpecificKey kSpecificKeys[] = {
     {"max", kScaleKeys},
     {"precision", kScaleKeys},
     {"colorRamp", kScaleKeys},
+    {"checkRange", kScaleKeys},
     {"maxLength", kTextKeys},
     {"items", kItemKeys},
     {"index", kItemKeys},
@@ -244,6 +245,12 @@ void ReadCommonFields(const json &j, Control &c, const std::string &where) {
   c.maxValue = GetDouble(j, "max", where, c.maxValue);
   if (c.minValue > c.maxValue) Fail(where, "\"min\" is above \"max\"");
   c.precision = GetInt(j, "precision", where, 0, 0, 15);
+  if (const json *range = Field(j, "checkRange")) {
+    if (*range == "ignore")
+      c.ignoreRange = true;
+    else if (*range != "coerce")
+      Fail(where, "\"checkRange\" must be \"coerce\" or \"ignore\"");
+  }
   c.callbackName = GetString(j, "callback", where);
   if (!c.callbackName.empty()) {
     c.callback = LookupCallback(c.callbackName);

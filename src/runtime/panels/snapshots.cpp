@@ -78,7 +78,7 @@ bool CopyControl(int panel, int control, ControlSnapshot *out) {
   // The text of a numeric control: with a point, as the wire and the files
   // have it, whatever locale the front end switched the C library to.
   if (IsNumericKind(c->kind))
-    s.text = FormatFixed(c->value, c->precision);
+    s.text = c->placeholder.empty() ? FormatFixed(c->value, c->precision) : c->placeholder;
   else if (IsRingKind(c->kind) && c->index >= 0)
     s.text = c->ringItems[c->index].label;
   *out = std::move(s);

@@ -100,6 +100,9 @@ enum {
   ATTR_YMAX,                // double, read only
   ATTR_YSCALING,            // int, read only: VAL_MANUAL / VAL_AUTOSCALE
   ATTR_STRIP_CHART_PAUSED,  // int 0/1: the view stands still (points are still taken)
+  // numeric kinds
+  ATTR_CHECK_RANGE,       // int VAL_COERCE_RANGE / VAL_IGNORE_RANGE: the operator's input on an entry
+  ATTR_PLACEHOLDER_TEXT,  // text a display or meter shows instead of its value ("" the value)
   // menu bars (SetMenuBarAttribute)
   ATTR_MENU_NAME,  // text of a menu or item
   ATTR_CHECKED,    // int
@@ -133,6 +136,11 @@ enum {
   VAL_GENERIC_POPUP_BTN3 = 3,
   VAL_GENERIC_POPUP_NO_CTRL = 0,
   VAL_GENERIC_POPUP_INPUT_STRING = 1,
+  // ATTR_CHECK_RANGE. The program's own SetCtrlVal is always kept in range;
+  // with VAL_IGNORE_RANGE what the operator enters is kept as entered, for
+  // the control's callback to judge (and to refuse with a message).
+  VAL_COERCE_RANGE = 0,
+  VAL_IGNORE_RANGE = 1,
 };
 
 // Colours
@@ -305,6 +313,10 @@ int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, std::string *v
 
 // ---- Popups (blocking, modal) ---------------------------------------------------
 int MessagePopup(const char *title, const char *message);
+// A message popup with the icon of its kind: POPUP_ICON_INFORMATION (as
+// MessagePopup), POPUP_ICON_WARNING or POPUP_ICON_ERROR.
+enum { POPUP_ICON_INFORMATION = 0, POPUP_ICON_WARNING = 1, POPUP_ICON_ERROR = 2 };
+int MessagePopupWithIcon(const char *title, const char *message, int icon);
 int ConfirmPopup(const char *title, const char *message);  // 1 yes, 0 no
 // One text field (at most maxResponseLength characters) when responseBuffer is
 // not null; returns the button pressed (VAL_GENERIC_POPUP_BTN1..3). enterButton

@@ -13,6 +13,7 @@
 #include "runtime/qt/control_item.h"
 #include "runtime/qt/gauge_widgets.h"
 #include "runtime/qt/list_box_widget.h"
+#include "runtime/qt/number_entry.h"
 #include "runtime/qt/qt_text.h"
 #include "runtime/qt/strip_chart_widget.h"
 #include "runtime/qt/text_message_label.h"
@@ -58,24 +59,23 @@ void noApply(QWidget *, ControlItem &, const ui::ControlSnapshot &, const ui::Co
 
 // ---- numeric entry, numeric display, knob, meter ----
 QWidget *createNumeric(QWidget *parent, ControlItem &item) {
-  auto *w = new QDoubleSpinBox(parent);
-  // A point, as on every display of the panel, whatever the desktop's
-  // locale: "87,5" in the entry beside "87.5" on the SV display would be
-  // two ways of writing one number, and a typed "87.5" would be refused.
-  w->setLocale(QLocale::c());
-  w->setKeyboardTracking(false);
-  w->setAlignment(Qt::AlignRight);
-  w->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  QObject::connect(w, &QDoubleSpinBox::valueChanged, w, [&item](double v) {
-    if (!item.updating()) ui::UserSetValue(item.panel(), item.id(), v);
+  auto *w = new NumberEntry(parent);
+  // The arrows (and the wheel) step the value; typing goes as text.
+  QObject::connect(w, &QDoubleSpinBox::valueChanged, w, [&item, w](double v) {
+    if (!item.updating() && !w->editing()) ui::UserSetValue(item.panel(), item.id(), v);
   });
+  w->onTyped = [&item](const QString &text) {
+    if (!item.updating()) ui::UserTypeNumber(item.panel(), item.id(), fromQ(text));
+  };
   return w;
 }
 void applyNumeric(QWidget *w, ControlItem &, const ui::ControlSnapshot &s, const ui::ControlSnapshot &) {
-  auto *box = static_cast<QDoubleSpinBox *>(w);
+  auto *box = static_cast<NumberEntry *>(w);
   box->setDecimals(std::clamp(s.precision, 0, 15));
   box->setRange(s.minValue, s.maxValue);
-  box->setValue(s.value);
+  // What the operator is typing stays until confirmed; after that (and
+  // always otherwise) the entry shows the model's value.
+  if (!box->editing()) box->showValue(s.value);
   box->setReadOnly(s.ctrlMode == VAL_INDICATOR);
 }
 
@@ -92,7 +92,10 @@ void applyNumericDisplay(QWidget *w, ControlItem &, const ui::ControlSnapshot &s
                          const ui::ControlSnapshot &) {
   auto *l = static_cast<QLabel *>(w);
   l->setText(numberText(s));
-  setColors(l, toColor(s.textColor), toColor(s.textBgColor));
+  // A dimmed display shows a value that is not live: its digits turn grey,
+  // still readable (the palette names every colour group, so the widget's
+  // own disabled look would not show).
+  setColors(l, s.dimmed ? QColor(0x90, 0x90, 0x90) : toColor(s.textColor), toColor(s.textBgColor));
 }
 
 QWidget *createKnob(QWidget *parent, ControlItem &item) {
@@ -116,6 +119,7 @@ void applyMeter(QWidget *w, ControlItem &, const ui::ControlSnapshot &s, const u
   m->setScale(s.minValue, s.maxValue, s.precision);
   m->setRamp(rampOf(s));
   m->setValue(s.value);
+  m->setPlaceholder(toQ(s.placeholder));
   m->setTextColor(toColor(s.textColor));
 }
 
@@ -271,7 +275,7 @@ void applyListBox(QWidget *w, ControlItem &, const ui::ControlSnapshot &s, const
 void readAllItems(ControlItem &item, ListBoxModel *model) {
   std::vector<std::string> items;
   ui::CopyListItems(item.panel(), item.id(), 0, -1, &items);
-  model->setItems(items);
+  model->setItems(std::move(items));
 }
 // The changes since the last take, replayed on the widget's rows.
 void syncListBox(QWidget *w, ControlItem &item, const ui::ControlSnapshot &) {

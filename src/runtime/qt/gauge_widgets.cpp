@@ -254,24 +254,27 @@ void MeterWidget::paintEvent(QPaintEvent *) {
   p.setBrush(QColor(0xF8, 0xF8, 0xF0));
   p.drawEllipse(dial);
   const QRectF inner = dial.adjusted(4, 4, -4, -4);
-  const bool on = isEnabled();
+  // Dimmed, the meter shows a value that is not live: its colour band fades
+  // and scale, needle and figures go grey.
+  const bool live = isEnabled();
   ScaleSpec shown = scale_;
-  if (!on) shown.ramp = DimmedRamp(scale_.ramp);
-  const QColor text = on ? text_ : palette().color(QPalette::Disabled, QPalette::WindowText);
+  if (!live) shown.ramp = DimmedRamp(scale_.ramp);
+  const QColor text = live ? text_ : palette().color(QPalette::Disabled, QPalette::WindowText);
   PaintScale(p, inner, shown, text, side > 80, FigurePlace::Inside);
 
-  // Needle and hub.
-  const double a = scale_.angleFor(value_);
+  // Needle and hub; with no value the needle rests at the bottom of the scale.
+  const bool known = placeholder_.isEmpty();
+  const double a = scale_.angleFor(known ? value_ : scale_.min);
   const QPointF c = inner.center();
-  p.setPen(QPen(on ? QColor(0xB0, 0x10, 0x10) : QColor(0xC0, 0xA0, 0xA0), std::max(1.5, side / 60),
+  p.setPen(QPen(live && known ? QColor(0xB0, 0x10, 0x10) : QColor(0xC0, 0xA0, 0xA0), std::max(1.5, side / 60),
                 Qt::SolidLine, Qt::RoundCap));
   p.drawLine(c, polar(c, inner.width() / 2 * 0.78, a));
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x30, 0x30, 0x30));
+  p.setBrush(live ? QColor(0x30, 0x30, 0x30) : QColor(0x90, 0x90, 0x90));
   p.drawEllipse(c, side / 18, side / 18);
   // The value as text under the hub.
   p.setPen(text);
-  const QString s = QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6));
+  const QString s = known ? QString::number(value_, 'f', std::clamp(scale_.precision, 0, 6)) : placeholder_;
   // In the open gap at the bottom of the scale, clear of needle and labels.
   p.drawText(QRectF(inner.left(), c.y() + side * 0.24, inner.width(), side * 0.16), Qt::AlignCenter, s);
   if (hasFocus()) PaintFocusRing(p, dial.adjusted(-1, -1, 1, 1), true, palette());

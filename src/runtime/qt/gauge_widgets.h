@@ -105,6 +105,14 @@ class MeterWidget : public QWidget {
     text_ = c;
     update();
   }
+  // Shown under the hub instead of the value when not empty; the needle then
+  // rests at the bottom of the scale (a value not known is no position).
+  void setPlaceholder(const QString &text) {
+    if (text == placeholder_) return;
+    placeholder_ = text;
+    update();
+  }
+  const QString &placeholder() const { return placeholder_; }
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -113,6 +121,7 @@ class MeterWidget : public QWidget {
   ScaleSpec scale_;
   double value_ = 0;
   QColor text_ = Qt::black;
+  QString placeholder_;
 };
 
 class LedWidget : public QWidget {

@@ -61,9 +61,9 @@ void ListBoxModel::removeItems(int index, int count) {
   endRemoveRows();
 }
 
-void ListBoxModel::setItems(const std::vector<std::string> &labels) {
+void ListBoxModel::setItems(std::vector<std::string> labels) {
   beginResetModel();
-  items_ = labels;
+  items_ = std::move(labels);
   endResetModel();
 }
 

@@ -36,7 +36,8 @@ class ListBoxModel : public QAbstractListModel {
 
   void insertItems(int index, const std::vector<std::string> &labels);  // -1 appends
   void removeItems(int index, int count);                               // count -1: to the end
-  void setItems(const std::vector<std::string> &labels);
+  // Takes the labels over (a long history is not copied once more).
+  void setItems(std::vector<std::string> labels);
   void clear();
   const std::string &label(int row) const { return items_[static_cast<size_t>(row)]; }
 

@@ -1,17 +1,58 @@
 #include "runtime/qt/popup_dialog.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "runtime/qt/qt_text.h"
 
 namespace qtfe {
+
+namespace {
+
+// The text with places where a line may break inside long words: after the
+// separators of paths, and at least every kBreakEvery characters of a run
+// that has no space. A zero-width space marks them; it shows nothing.
+QString Breakable(const QString &text) {
+  constexpr int kBreakEvery = 24;
+  const QChar mark(0x200B);
+  QString out;
+  out.reserve(text.size() + text.size() / 8);
+  int run = 0;
+  for (const QChar ch : text) {
+    out += ch;
+    if (ch.isSpace()) {
+      run = 0;
+      continue;
+    }
+    ++run;
+    if (ch == u'/' || ch == u'\\' || ch == u'_' || ch == u'-' || run >= kBreakEvery) {
+      out += mark;
+      run = 0;
+    }
+  }
+  return out;
+}
+
+QStyle::StandardPixmap IconOf(const ui::PopupRequest &request) {
+  if (request.kind == ui::PopupRequest::Confirm) return QStyle::SP_MessageBoxQuestion;
+  switch (request.icon) {
+    case ui::PopupRequest::Error: return QStyle::SP_MessageBoxCritical;
+    case ui::PopupRequest::Warning: return QStyle::SP_MessageBoxWarning;
+    default: return QStyle::SP_MessageBoxInformation;
+  }
+}
+
+}  // namespace
 
 PopupDialog::PopupDialog(const ui::PopupRequest &request, QWidget *parent)
     : QDialog(parent), request_(request) {
@@ -32,19 +73,30 @@ PopupDialog::PopupDialog(const ui::PopupRequest &request, QWidget *parent)
   setWindowTitle(toQ(request_.title));
   auto *layout = new QVBoxLayout(this);
   auto *top = new QHBoxLayout;
-  const QStyle::StandardPixmap iconKind = request_.kind == ui::PopupRequest::Confirm
-                                              ? QStyle::SP_MessageBoxQuestion
-                                              : QStyle::SP_MessageBoxInformation;
   auto *icon = new QLabel(this);
-  icon->setPixmap(style()->standardIcon(iconKind).pixmap(32, 32));
+  icon->setPixmap(style()->standardIcon(IconOf(request_)).pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop);
+  icon->setObjectName("icon");
   top->addWidget(icon);
-  auto *text = new QLabel(toQ(request_.message), this);
+  // The text wraps, long paths too, and the popup is never wider than the
+  // screen it is on: its buttons stay within reach.
+  const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+  auto *text = new QLabel(Breakable(toQ(request_.message)), this);
   text->setTextFormat(Qt::PlainText);
-  text->setWordWrap(false);
+  text->setWordWrap(true);
   text->setObjectName("message");
+  const int widest = std::max(200, std::min(560, screenWidth - 120));
+  text->setMaximumWidth(widest);
+  // A line that fits is never wrapped: the label is as wide as its longest
+  // line, up to the widest it may be (word wrap alone would make it narrow).
+  int longest = 0;
+  for (const QString &line : toQ(request_.message).split(QLatin1Char('\n')))
+    longest = std::max(longest, text->fontMetrics().horizontalAdvance(line) + 2);
+  text->setMinimumWidth(std::min(longest, widest));
   top->addWidget(text, 1);
   layout->addLayout(top);
+  setMaximumWidth(screenWidth);
 
   if (request_.hasTextField) {
     field_ = new QLineEdit(this);

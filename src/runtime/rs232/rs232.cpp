@@ -10,7 +10,7 @@
 
 namespace {
 
-thread_local int t_lastError = RS232_NO_ERROR;
+thread_local RS232ErrorCause t_lastError;
 
 std::mutex g_devicesMutex;
 std::map<int, std::string> g_devices;
@@ -20,7 +20,18 @@ std::map<int, std::string> g_devices;
 namespace rs232 {
 
 int SetError(int code) {
-  t_lastError = code;
+  t_lastError = RS232ErrorCause{};
+  t_lastError.code = code;
+  return code;
+}
+
+int SetErrorCause(int code, int port, const std::string &device, int systemError, std::string reason) {
+  RS232ErrorCause &e = t_lastError;
+  e.code = code;
+  e.port = port;
+  e.device = device;
+  e.systemError = systemError;
+  e.reason = std::move(reason);
   return code;
 }
 
@@ -37,7 +48,9 @@ bool ValidLineSettings(long baudRate, int parity, int dataBits, int stopBits, in
 
 }  // namespace rs232
 
-int ReturnRS232Err() { return t_lastError; }
+int ReturnRS232Err() { return t_lastError.code; }
+
+RS232ErrorCause ReturnRS232ErrorCause() { return t_lastError; }
 
 const char *GetRS232ErrorString(int errorCode) {
   switch (errorCode) {

@@ -69,6 +69,24 @@ int ReturnRS232Err();
 // The text of a code; unknown codes get a generic text.
 const char *GetRS232ErrorString(int errorCode);
 
+// What lies behind the calling thread's last RS-232 error, kept when the
+// call failed: the port and the device it concerned, the system's own error
+// (errno on POSIX, GetLastError on Windows; 0 when the layer found the fault
+// itself, as for a time-out) and, where the system's word alone would leave
+// the operator guessing, a sentence that says why and what helps ("Permission
+// denied: ... sudo usermod -aG dialout $USER ..."; the program that holds a
+// busy port). A reason is a whole sentence with its full stop; "" when there
+// is nothing to add to the code's own text. After a success: code 0, the rest
+// empty.
+struct RS232ErrorCause {
+  int code = RS232_NO_ERROR;
+  int port = 0;        // 0: the call concerned no port
+  std::string device;  // the device path the port opened or tried
+  int systemError = 0;
+  std::string reason;
+};
+RS232ErrorCause ReturnRS232ErrorCause();
+
 // Which device a port number opens: the path given with SetComPortDevice, or
 // else /dev/ttyS<port-1> (COM1 is /dev/ttyS0). A null or empty path removes
 // the mapping. Returns 0, or RS232_ERR_INVALID_PORT.

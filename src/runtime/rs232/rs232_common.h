@@ -14,8 +14,15 @@
 
 namespace rs232 {
 
-// Sets the calling thread's last error and returns it.
+// Sets the calling thread's last error and returns it; its cause is only
+// the code.
 int SetError(int code);
+// Sets the calling thread's last error with what caused it (see
+// RS232ErrorCause) and returns the code.
+int SetErrorCause(int code, int port, const std::string &device, int systemError, std::string reason = "");
+// The system's text of an error number ("Permission denied"), without a
+// full stop; the platform file's.
+std::string SystemErrorText(int systemError);
 bool ValidPort(int port);
 // The device of a port number that SetComPortDevice did not map.
 std::string DefaultDevice(int port);
@@ -48,8 +55,24 @@ class PortSlots {
     slots_[port] = std::move(state);
   }
 
-  // CloseCom: the state leaves the table (and the device goes with the last
-  // user of the state).
+  // CloseCom: the state leaves the table and is handed to the caller, who
+  // may let its device go; null (the error set) when the port was not open.
+  std::shared_ptr<State> Take(int port) {
+    if (!ValidPort(port)) {
+      SetError(RS232_ERR_INVALID_PORT);
+      return nullptr;
+    }
+    std::shared_ptr<State> state;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state.swap(slots_[port]);
+    }
+    if (!state) SetError(RS232_ERR_PORT_NOT_OPEN);
+    return state;
+  }
+
+  // The state leaves the table (and the device goes with the last user of
+  // the state).
   int Close(int port) {
     if (!ValidPort(port)) return SetError(RS232_ERR_INVALID_PORT);
     std::shared_ptr<State> state;

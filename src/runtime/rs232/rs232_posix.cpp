@@ -21,12 +21,21 @@
 #include <memory>
 #include <mutex>
 
+#include "runtime/rs232/port_access.h"
 #include "runtime/rs232/rs232_common.h"
 
 namespace {
 
 using rs232::SetError;
+using rs232::SetErrorCause;
 using rs232::ValidPort;
+
+// Closes a descriptor on a path that already failed: the failure being
+// reported is the one that counts, and a descriptor that did not close
+// cleanly has nothing of ours left to lose.
+void CloseAfterFailure(int fd) {
+  if (close(fd) != 0) errno = 0;
+}
 
 // The cancel of a port's waits (CancelComWaits): every wait polls the read
 // end of this pipe beside the device, so one byte wakes them all, and it is
@@ -39,12 +48,20 @@ struct CancelSignal {
   }
   ~CancelSignal() {
     for (int fd : pipe)
-      if (fd >= 0) close(fd);
+      if (fd >= 0) CloseAfterFailure(fd);
   }
-  void fire() {
+  // False when the waiting calls could not be woken (they then end at
+  // their own time-out; every later call fails at once all the same).
+  bool fire() {
     fired = true;
     const char byte = 1;
-    if (pipe[1] >= 0) (void)!write(pipe[1], &byte, 1);
+    if (pipe[1] < 0) return false;
+    for (;;) {
+      if (write(pipe[1], &byte, 1) == 1) return true;
+      if (errno == EINTR) continue;
+      // A pipe already full of wake-ups wakes every wait as well.
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
   }
 };
 
@@ -55,15 +72,22 @@ struct OpenPort {
   termios settings{};  // as configured: ReopenCom applies them again
   std::shared_ptr<CancelSignal> cancel = std::make_shared<CancelSignal>();
   bool HasDevice() const { return fd >= 0; }
-  ~OpenPort() {
-    if (fd >= 0) {
-      // The exclusive flag outlives us on a terminal that others hold open
-      // (a simulator keeps its pty's slave end): clear it for the next user.
-      ioctl(fd, TIOCNXCL);
-      flock(fd, LOCK_UN);
-      close(fd);
-    }
+  // Lets the device go: 0, or the errno of the first step that failed (the
+  // descriptor is closed whatever happens).
+  int Release() {
+    if (fd < 0) return 0;
+    int err = 0;
+    // The exclusive flag outlives us on a terminal that others hold open
+    // (a simulator keeps its pty's slave end): clear it for the next user.
+    if (ioctl(fd, TIOCNXCL) != 0) err = errno;
+    if (flock(fd, LOCK_UN) != 0 && err == 0) err = errno;
+    // A close interrupted by a signal has still closed the descriptor on
+    // Linux: never close it twice.
+    if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    fd = -1;
+    return err;
   }
+  ~OpenPort() { Release(); }
 };
 
 rs232::PortSlots<OpenPort> g_ports;
@@ -131,43 +155,79 @@ int ReleaseIfGone(int port, const std::shared_ptr<OpenPort> &state, int error) {
   return g_ports.ReleaseIfGone(port, state, error);
 }
 
-int OpenDevice(const std::string &path, int *fdOut) {
+// Why a path is no serial port, as the operator would put it.
+std::string NotAPortReason(mode_t mode) {
+  if (S_ISDIR(mode)) return "It is a folder, not a serial port.";
+  if (S_ISFIFO(mode)) return "It is a FIFO (a named pipe), not a serial port.";
+  if (S_ISREG(mode)) return "It is a file, not a serial port.";
+  if (S_ISSOCK(mode)) return "It is a socket, not a serial port.";
+  if (S_ISBLK(mode)) return "It is a block device (a disk), not a serial port.";
+  return "It is a device, but not a serial port.";
+}
+
+std::string Sentence(int err) { return rs232::SystemErrorText(err) + "."; }
+
+// Opens and locks the device: 0 and *fdOut, or a code with its cause set.
+int OpenDevice(int port, const std::string &path, int *fdOut) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? RS232_ERR_NO_DEVICE : RS232_ERR_CANNOT_OPEN;
+  if (stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    return SetErrorCause(err == ENOENT || err == ENOTDIR ? RS232_ERR_NO_DEVICE : RS232_ERR_CANNOT_OPEN, port,
+                         path, err, Sentence(err));
+  }
   // Opening some devices has side effects; only character devices can be ports.
-  if (!S_ISCHR(st.st_mode)) return RS232_ERR_NOT_A_TERMINAL;
+  if (!S_ISCHR(st.st_mode)) return SetErrorCause(RS232_ERR_NOT_A_TERMINAL, port, path, ENOTTY, NotAPortReason(st.st_mode));
 
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    switch (errno) {
+    const int err = errno;
+    switch (err) {
       case ENOENT:
       case ENXIO:
-      case ENODEV: return RS232_ERR_NO_DEVICE;
-      case EBUSY: return RS232_ERR_PORT_IN_USE;
-      default: return RS232_ERR_CANNOT_OPEN;
+      case ENODEV: return SetErrorCause(RS232_ERR_NO_DEVICE, port, path, err, Sentence(err));
+      case EBUSY:
+        return SetErrorCause(RS232_ERR_PORT_IN_USE, port, path, err, rs232::BusyReason(rs232::DeviceHolder(path)));
+      case EACCES:
+      case EPERM:
+        return SetErrorCause(RS232_ERR_CANNOT_OPEN, port, path, err,
+                             rs232::AccessDeniedReason(rs232::ReadAccessFacts(path)));
+      default: return SetErrorCause(RS232_ERR_CANNOT_OPEN, port, path, err, Sentence(err));
     }
   }
   if (!isatty(fd)) {
-    close(fd);
-    return RS232_ERR_NOT_A_TERMINAL;
+    const int err = errno;
+    CloseAfterFailure(fd);
+    return SetErrorCause(RS232_ERR_NOT_A_TERMINAL, port, path, err, NotAPortReason(st.st_mode));
   }
   // TIOCEXCL keeps other programs out (root excepted); the lock also covers
   // root and a second open of the same device in this process.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return RS232_ERR_PORT_IN_USE;
+    const int err = errno;
+    CloseAfterFailure(fd);
+    if (err == EWOULDBLOCK)
+      return SetErrorCause(RS232_ERR_PORT_IN_USE, port, path, err, rs232::BusyReason(rs232::DeviceHolder(path)));
+    return SetErrorCause(RS232_ERR_CANNOT_OPEN, port, path, err, Sentence(err));
   }
-  ioctl(fd, TIOCEXCL);
+  if (ioctl(fd, TIOCEXCL) != 0) {
+    const int err = errno;
+    CloseAfterFailure(fd);
+    return SetErrorCause(RS232_ERR_CANNOT_CONFIGURE, port, path, err, Sentence(err));
+  }
   *fdOut = fd;
   return 0;
 }
 
-int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits, termios *out) {
+// Raw 8-bit line at the given speed: 0 and *out, or a code with its cause set.
+int Configure(int port, const std::string &path, int fd, speed_t speed, int parity, int dataBits, int stopBits,
+              termios *out) {
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return RS232_ERR_CANNOT_CONFIGURE;
+  auto failed = [&] {
+    const int err = errno;
+    return SetErrorCause(RS232_ERR_CANNOT_CONFIGURE, port, path, err, Sentence(err));
+  };
+  if (tcgetattr(fd, &tio) != 0) return failed();
   cfmakeraw(&tio);
-  cfsetispeed(&tio, speed);
-  cfsetospeed(&tio, speed);
+  if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return failed();
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   tio.c_cflag |= CLOCAL | CREAD;
   switch (dataBits) {
@@ -182,9 +242,16 @@ int Configure(int fd, speed_t speed, int parity, int dataBits, int stopBits, ter
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) return RS232_ERR_CANNOT_CONFIGURE;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return failed();
+  // Whatever waited in the queues belongs to whoever had the line before.
+  if (tcflush(fd, TCIOFLUSH) != 0) return failed();
   *out = tio;
   return 0;
+}
+
+// The cause of a failed call on an open port: the system's error with it.
+int FailedCall(int port, const OpenPort &state, int code, int err) {
+  return SetErrorCause(code, port, state.path, err, err ? Sentence(err) : "");
 }
 
 }  // namespace
@@ -205,51 +272,68 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
 
   auto state = std::make_shared<OpenPort>();
   state->path = deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
-  if (int err = OpenDevice(state->path, &state->fd)) return SetError(err);
-  if (int err = Configure(state->fd, speed, parity, dataBits, stopBits, &state->settings))
-    return SetError(err);
-  tcflush(state->fd, TCIOFLUSH);
+  if (int err = OpenDevice(port, state->path, &state->fd)) return err;
+  if (int err = Configure(port, state->path, state->fd, speed, parity, dataBits, stopBits, &state->settings))
+    return err;
   g_ports.Put(port, std::move(state));
   return SetError(RS232_NO_ERROR);
 }
 
-int CloseCom(int port) { return g_ports.Close(port); }
+int CloseCom(int port) {
+  std::shared_ptr<OpenPort> state = g_ports.Take(port);
+  if (!state) return ReturnRS232Err();
+  // A read on another thread may still hold the port: the last of us lets
+  // the device go then, and only this thread's own release is reported.
+  if (state.use_count() > 1) return SetError(RS232_NO_ERROR);
+  const std::string path = state->path;
+  if (int err = state->Release()) return SetErrorCause(RS232_ERR_UNKNOWN_SYSTEM, port, path, err, Sentence(err));
+  return SetError(RS232_NO_ERROR);
+}
 
 int SetCTSMode(int port, int mode) {
   auto state = Lookup(port);
   if (!state) return ReturnRS232Err();
   if (state->fd < 0) return SetError(RS232_ERR_DISCONNECTED);
   termios tio{};
-  if (tcgetattr(state->fd, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  if (tcgetattr(state->fd, &tio) != 0) return FailedCall(port, *state, RS232_ERR_CANNOT_CONFIGURE, errno);
   if (mode)
     tio.c_cflag |= CRTSCTS;
   else
     tio.c_cflag &= ~CRTSCTS;
-  if (tcsetattr(state->fd, TCSANOW, &tio) != 0) return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  if (tcsetattr(state->fd, TCSANOW, &tio) != 0)
+    return FailedCall(port, *state, RS232_ERR_CANNOT_CONFIGURE, errno);
   state->settings = tio;
   return SetError(RS232_NO_ERROR);
 }
 
 int ReopenCom(int port) {
-  return g_ports.Reopen(port, [](OpenPort &reopened) {
-    if (int err = OpenDevice(reopened.path, &reopened.fd)) return err;
-    if (tcsetattr(reopened.fd, TCSANOW, &reopened.settings) != 0) return int{RS232_ERR_CANNOT_CONFIGURE};
-    tcflush(reopened.fd, TCIOFLUSH);
-    return 0;
+  RS232ErrorCause cause;
+  const int result = g_ports.Reopen(port, [port, &cause](OpenPort &reopened) {
+    int err = OpenDevice(port, reopened.path, &reopened.fd);
+    if (err == 0 && (tcsetattr(reopened.fd, TCSANOW, &reopened.settings) != 0 ||
+                     tcflush(reopened.fd, TCIOFLUSH) != 0))
+      err = FailedCall(port, reopened, RS232_ERR_CANNOT_CONFIGURE, errno);
+    cause = ReturnRS232ErrorCause();
+    return err;
   });
+  // The table's own bookkeeping set the bare code: keep what the open said.
+  if (result != 0 && cause.code == result)
+    return SetErrorCause(result, port, cause.device, cause.systemError, cause.reason);
+  return result;
 }
 
 int CancelComWaits(int port) {
   auto state = Lookup(port);
   if (!state) return ReturnRS232Err();
-  state->cancel->fire();
+  if (!state->cancel->fire()) return FailedCall(port, *state, RS232_ERR_UNKNOWN_SYSTEM, errno);
   return SetError(RS232_NO_ERROR);
 }
 
 // A failed queue call: a line that went away, or anything else the system refused.
 static int QueueCallError(int port, const std::shared_ptr<OpenPort> &state) {
-  return SetError(
-      ReleaseIfGone(port, state, errno == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM));
+  const int err = errno;
+  return FailedCall(port, *state,
+                    ReleaseIfGone(port, state, err == EIO ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM), err);
 }
 
 static int Flush(int port, int queue) {
@@ -281,6 +365,16 @@ int SetComTime(int port, double seconds) {
   return SetError(RS232_NO_ERROR);
 }
 
+// Ends a transfer that failed: the code with the system's error behind it
+// (0 for a time-out or a hang-up, which the code says all about).
+static void EndTransfer(int port, const std::shared_ptr<OpenPort> &state, int code, int sysErr) {
+  const int kept = ReleaseIfGone(port, state, code);
+  if (kept == RS232_NO_ERROR)
+    SetError(kept);
+  else
+    FailedCall(port, *state, kept, sysErr);
+}
+
 int ComWrt(int port, const char *buffer, int count) {
   auto state = Lookup(port);
   if (!state) return ReturnRS232Err();
@@ -296,14 +390,16 @@ int ComWrt(int port, const char *buffer, int count) {
     }
     if (r < 0 && errno == EINTR) continue;
     int err;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    int sysErr = r < 0 ? errno : 0;
+    if (r < 0 && (sysErr == EAGAIN || sysErr == EWOULDBLOCK)) {
       int w = WaitFor(*state, POLLOUT, deadline);
       if (w == 1) continue;
       err = w == 0 ? RS232_ERR_TIMEOUT : w;
+      sysErr = w == RS232_ERR_UNKNOWN_SYSTEM ? errno : 0;
     } else {
-      err = (r < 0 && (errno == EIO || errno == ENXIO)) ? RS232_ERR_DISCONNECTED : RS232_ERR_WRITE_FAILED;
+      err = (sysErr == EIO || sysErr == ENXIO) ? RS232_ERR_DISCONNECTED : RS232_ERR_WRITE_FAILED;
     }
-    SetError(ReleaseIfGone(port, state, err));
+    EndTransfer(port, state, err, sysErr);
     return written > 0 || err == RS232_ERR_TIMEOUT ? written : err;
   }
   return SetError(RS232_NO_ERROR), written;
@@ -317,6 +413,7 @@ int ComRd(int port, char *buffer, int count) {
   SteadyTime deadline = Deadline(state->timeout);
   int got = 0;
   int err = RS232_NO_ERROR;
+  int sysErr = 0;
   while (got < count) {
     // Raw mode with VMIN = VTIME = 0 makes read() give 0 both for "nothing
     // yet" and for a hung-up line, so poll first and let it tell them apart.
@@ -324,6 +421,7 @@ int ComRd(int port, char *buffer, int count) {
     int w = WaitFor(*state, POLLIN, deadline, &revents);
     if (w != 1) {
       err = w == 0 ? RS232_ERR_TIMEOUT : w;
+      if (w == RS232_ERR_UNKNOWN_SYSTEM) sysErr = errno;
       break;
     }
     ssize_t r = read(state->fd, buffer + got, count - got);
@@ -333,10 +431,18 @@ int ComRd(int port, char *buffer, int count) {
       err = RS232_ERR_DISCONNECTED;
       break;
     } else if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      err = (errno == EIO || errno == ENXIO) ? RS232_ERR_DISCONNECTED : RS232_ERR_READ_FAILED;
+      sysErr = errno;
+      err = (sysErr == EIO || sysErr == ENXIO) ? RS232_ERR_DISCONNECTED : RS232_ERR_READ_FAILED;
       break;
     }
   }
-  SetError(ReleaseIfGone(port, state, err));
+  EndTransfer(port, state, err, sysErr);
   return got > 0 || err == RS232_ERR_TIMEOUT || err == RS232_NO_ERROR ? got : err;
+}
+
+std::string rs232::SystemErrorText(int systemError) {
+  char buffer[256];
+  // The GNU strerror_r: the text may or may not be in our buffer.
+  const char *text = strerror_r(systemError, buffer, sizeof buffer);
+  return text ? text : "error " + std::to_string(systemError);
 }

@@ -22,7 +22,15 @@
 namespace {
 
 using rs232::SetError;
+using rs232::SetErrorCause;
 using rs232::ValidPort;
+
+// Closes a handle on a path that already failed, or one whose failure has
+// nothing of ours left to lose (an event): the failure reported is the one
+// that counts.
+void CloseAfterFailure(HANDLE h) {
+  if (!CloseHandle(h)) SetLastError(0);
+}
 
 // The cancel of a port's waits (CancelComWaits): a manual-reset event that
 // every wait watches beside its I/O, set once and never reset, so later waits
@@ -31,11 +39,13 @@ struct CancelSignal {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> fired{false};
   ~CancelSignal() {
-    if (event) CloseHandle(event);
+    if (event) CloseAfterFailure(event);
   }
-  void fire() {
+  // False when the waiting calls could not be woken (they then end at their
+  // own time-out; every later call fails at once all the same).
+  bool fire() {
     fired = true;
-    if (event) SetEvent(event);
+    return event && SetEvent(event);
   }
 };
 
@@ -46,9 +56,14 @@ struct OpenPort {
   DCB settings{};    // as configured: ReopenCom applies them again
   std::shared_ptr<CancelSignal> cancel = std::make_shared<CancelSignal>();
   bool HasDevice() const { return handle != INVALID_HANDLE_VALUE; }
-  ~OpenPort() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  // Lets the device go: 0, or GetLastError of a failed close.
+  DWORD Release() {
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    const DWORD err = CloseHandle(handle) ? 0 : GetLastError();
+    handle = INVALID_HANDLE_VALUE;
+    return err;
   }
+  ~OpenPort() { Release(); }
 };
 
 rs232::PortSlots<OpenPort> g_ports;
@@ -122,32 +137,49 @@ bool OpenHere(const std::string &path) {
       [&](const OpenPort &p) { return p.HasDevice() && _stricmp(p.path.c_str(), path.c_str()) == 0; });
 }
 
-int OpenDevice(const std::string &path, HANDLE *out) {
-  if (OpenHere(path)) return RS232_ERR_PORT_IN_USE;
+std::string Sentence(DWORD err) { return rs232::SystemErrorText(static_cast<int>(err)) + "."; }
+
+// The cause of a failure of a call: the code, the port and its device, and
+// the system's error (0: the code says it all).
+int Failed(int code, int port, const std::string &path, DWORD err) {
+  return SetErrorCause(code, port, path, static_cast<int>(err), err ? Sentence(err) : "");
+}
+
+// Opens the device: 0 and *out, or a code with its cause set.
+int OpenDevice(int port, const std::string &path, HANDLE *out) {
+  if (OpenHere(path))
+    return SetErrorCause(RS232_ERR_PORT_IN_USE, port, path, 0,
+                         "The serial port is already open in this program.");
   // No sharing: a second open of the port, by us or another program, fails.
   HANDLE h = CreateFileW(rt::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    switch (GetLastError()) {
+    const DWORD err = GetLastError();
+    switch (err) {
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND:
-      case ERROR_INVALID_NAME: return RS232_ERR_NO_DEVICE;
+      case ERROR_INVALID_NAME: return Failed(RS232_ERR_NO_DEVICE, port, path, err);
       // A port another program holds answers "access denied".
       case ERROR_ACCESS_DENIED:
-      case ERROR_SHARING_VIOLATION: return RS232_ERR_PORT_IN_USE;
-      default: return RS232_ERR_CANNOT_OPEN;
+      case ERROR_SHARING_VIOLATION:
+        return SetErrorCause(RS232_ERR_PORT_IN_USE, port, path, static_cast<int>(err),
+                             "The serial port is in use by another program (" + rs232::SystemErrorText(static_cast<int>(err)) + ").");
+      default: return Failed(RS232_ERR_CANNOT_OPEN, port, path, err);
     }
   }
   DCB probe{};
   probe.DCBlength = sizeof probe;
   if (GetFileType(h) != FILE_TYPE_CHAR || !GetCommState(h, &probe)) {
-    CloseHandle(h);
-    return RS232_ERR_NOT_A_TERMINAL;
+    const DWORD err = GetLastError();
+    CloseAfterFailure(h);
+    return SetErrorCause(RS232_ERR_NOT_A_TERMINAL, port, path, static_cast<int>(err),
+                         "It is not a serial port.");
   }
   *out = h;
   return 0;
 }
 
+// 0 and *out, or RS232_ERR_CANNOT_CONFIGURE with GetLastError telling why.
 int Configure(HANDLE h, long baud, int parity, int dataBits, int stopBits, DCB *out) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
@@ -179,89 +211,126 @@ int Configure(HANDLE h, long baud, int parity, int dataBits, int stopBits, DCB *
 // cancel event beside it. Returns the bytes moved (fewer than asked when the
 // driver's time-out ended a write; what has arrived for a read) or a
 // negative code. `seconds` is the driver's time-out for the call.
-int Transfer(const OpenPort &port, bool write, char *buffer, int count, double seconds) {
+// *sysErr receives GetLastError of the call that failed (0 when none did).
+int Transfer(const OpenPort &port, bool write, char *buffer, int count, double seconds, DWORD *sysErr) {
+  *sysErr = 0;
   OVERLAPPED ov{};
   ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!ov.hEvent) return RS232_ERR_UNKNOWN_SYSTEM;
+  if (!ov.hEvent) {
+    *sysErr = GetLastError();
+    return RS232_ERR_UNKNOWN_SYSTEM;
+  }
   const int failed = write ? RS232_ERR_WRITE_FAILED : RS232_ERR_READ_FAILED;
   const DWORD n = static_cast<DWORD>(count);
   BOOL done = write ? WriteFile(port.handle, buffer, n, nullptr, &ov)
                     : ReadFile(port.handle, buffer, n, nullptr, &ov);
   int result = 0;
-  if (!done && GetLastError() != ERROR_IO_PENDING) {
-    result = DeviceGone(GetLastError()) ? RS232_ERR_DISCONNECTED : failed;
+  const DWORD started = done ? 0 : GetLastError();
+  if (!done && started != ERROR_IO_PENDING) {
+    *sysErr = started;
+    result = DeviceGone(started) ? RS232_ERR_DISCONNECTED : failed;
   } else {
     HANDLE waits[2] = {ov.hEvent, port.cancel->event};
     // The driver ends the call at the time-out; the margin here only guards
     // against a driver that never does.
     const DWORD w = WaitForMultipleObjects(port.cancel->event ? 2 : 1, waits, FALSE,
                                            MillisecondsLeft(Deadline(seconds + 2.0)));
+    const DWORD waitError = w == WAIT_FAILED ? GetLastError() : 0;
     const bool cancelled = w == WAIT_OBJECT_0 + 1;
-    if (w != WAIT_OBJECT_0) CancelIoEx(port.handle, &ov);
+    // An I/O that has ended meanwhile has nothing left to cancel (ERROR_NOT_FOUND).
+    if (w != WAIT_OBJECT_0 && !CancelIoEx(port.handle, &ov) && GetLastError() != ERROR_NOT_FOUND)
+      *sysErr = GetLastError();
     DWORD moved = 0;
     if (GetOverlappedResult(port.handle, &ov, &moved, TRUE)) {
       result = static_cast<int>(moved);
     } else {
       const DWORD err = GetLastError();
       if ((err == ERROR_OPERATION_ABORTED && w != WAIT_OBJECT_0) || err == ERROR_TIMEOUT ||
-          err == ERROR_SEM_TIMEOUT)
+          err == ERROR_SEM_TIMEOUT) {
         result = static_cast<int>(moved);
-      else
+      } else {
+        *sysErr = err;
         result = DeviceGone(err) ? RS232_ERR_DISCONNECTED : failed;
+      }
+    }
+    if (waitError != 0 && result == 0) {
+      *sysErr = waitError;
+      result = RS232_ERR_UNKNOWN_SYSTEM;
     }
     // Bytes that arrived before a cancel are the caller's.
     if (cancelled && result == 0) result = RS232_ERR_CANCELLED;
   }
-  CloseHandle(ov.hEvent);
+  CloseAfterFailure(ov.hEvent);
   return result;
 }
 
-// Bytes received and not yet read; negative when the device is gone.
+// Bytes received and not yet read; negative when the device is gone (with
+// GetLastError left as the call set it).
 int InQueue(HANDLE handle) {
   DWORD errors = 0;
   COMSTAT status{};
-  if (!ClearCommError(handle, &errors, &status))
-    return DeviceGone(GetLastError()) ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM;
+  if (!ClearCommError(handle, &errors, &status)) {
+    const DWORD err = GetLastError();
+    const int code = DeviceGone(err) ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM;
+    SetLastError(err);
+    return code;
+  }
   return static_cast<int>(status.cbInQue);
 }
 
 // Waits until a byte may have arrived: 1, 0 at the deadline, or a negative
 // code (RS232_ERR_CANCELLED once the port's waits are cancelled).
-int WaitForInput(const OpenPort &port, SteadyTime deadline) {
+// *sysErr receives GetLastError of the call that failed (0 when none did).
+int WaitForInput(const OpenPort &port, SteadyTime deadline, DWORD *sysErr) {
+  *sysErr = 0;
   if (MillisecondsLeft(deadline) == 0) return 0;
   OVERLAPPED ov{};
   ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!ov.hEvent) return RS232_ERR_UNKNOWN_SYSTEM;
+  if (!ov.hEvent) {
+    *sysErr = GetLastError();
+    return RS232_ERR_UNKNOWN_SYSTEM;
+  }
   DWORD mask = 0;
   int result = 1;
   if (!WaitCommEvent(port.handle, &mask, &ov)) {
     const DWORD err = GetLastError();
     if (err != ERROR_IO_PENDING) {
+      *sysErr = err;
       result = DeviceGone(err) ? RS232_ERR_DISCONNECTED : RS232_ERR_READ_FAILED;
     } else {
       // A byte that came after the last read but before the wait began
       // raises no event: look once more now that the wait is armed.
       const int waiting = InQueue(port.handle);
+      const DWORD queueError = waiting < 0 ? GetLastError() : 0;
       DWORD w = WAIT_OBJECT_0;
       if (waiting == 0) {
         HANDLE waits[2] = {ov.hEvent, port.cancel->event};
         w = WaitForMultipleObjects(port.cancel->event ? 2 : 1, waits, FALSE, MillisecondsLeft(deadline));
       }
-      if (waiting != 0 || w != WAIT_OBJECT_0) CancelIoEx(port.handle, &ov);
+      const DWORD waitError = w == WAIT_FAILED ? GetLastError() : 0;
+      if ((waiting != 0 || w != WAIT_OBJECT_0) && !CancelIoEx(port.handle, &ov) &&
+          GetLastError() != ERROR_NOT_FOUND && *sysErr == 0)
+        *sysErr = GetLastError();
       DWORD ignored = 0;
       const bool ok = GetOverlappedResult(port.handle, &ov, &ignored, TRUE);
-      const DWORD waitError = ok ? 0 : GetLastError();
-      if (waiting < 0)
+      const DWORD resultError = ok ? 0 : GetLastError();
+      if (waiting < 0) {
+        *sysErr = queueError;
         result = waiting;
-      else if (w == WAIT_OBJECT_0 + 1)
+      } else if (w == WAIT_FAILED) {
+        *sysErr = waitError;
+        result = RS232_ERR_UNKNOWN_SYSTEM;
+      } else if (w == WAIT_OBJECT_0 + 1) {
         result = RS232_ERR_CANCELLED;
-      else if (w == WAIT_TIMEOUT)
+      } else if (w == WAIT_TIMEOUT) {
         result = 0;
-      else if (!ok && waiting == 0 && DeviceGone(waitError) && waitError != ERROR_OPERATION_ABORTED)
+      } else if (!ok && waiting == 0 && DeviceGone(resultError) && resultError != ERROR_OPERATION_ABORTED) {
+        *sysErr = resultError;
         result = RS232_ERR_DISCONNECTED;
+      }
     }
   }
-  CloseHandle(ov.hEvent);
+  CloseAfterFailure(ov.hEvent);
   return result;
 }
 
@@ -279,21 +348,36 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
   CloseCom(port);
 
   auto state = std::make_shared<OpenPort>();
-  state->path = deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
-  if (int err = OpenDevice(state->path, &state->handle)) return SetError(err);
+  const std::string path = deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
+  state->path = path;
+  if (int err = OpenDevice(port, path, &state->handle)) return err;
   if (int err = Configure(state->handle, baudRate, parity, dataBits, stopBits, &state->settings))
-    return SetError(err);
-  // The queue sizes are a wish to the driver; one that refuses keeps its own.
-  if (inputQueueSize > 0 || outputQueueSize > 0)
-    SetupComm(state->handle, static_cast<DWORD>(inputQueueSize > 0 ? inputQueueSize : 4096),
-              static_cast<DWORD>(outputQueueSize > 0 ? outputQueueSize : 4096));
-  if (!ApplyTimeouts(state->handle, state->timeout)) return SetError(RS232_ERR_CANNOT_CONFIGURE);
-  PurgeComm(state->handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    return Failed(err, port, path, GetLastError());
+  // The queue sizes are a wish to the driver: one that refuses (Wine's
+  // pseudo-terminal ports do) keeps its own, which serves as well.
+  if (inputQueueSize > 0 || outputQueueSize > 0) {
+    if (!SetupComm(state->handle, static_cast<DWORD>(inputQueueSize > 0 ? inputQueueSize : 4096),
+                   static_cast<DWORD>(outputQueueSize > 0 ? outputQueueSize : 4096)))
+      SetLastError(0);
+  }
+  if (!ApplyTimeouts(state->handle, state->timeout))
+    return Failed(RS232_ERR_CANNOT_CONFIGURE, port, path, GetLastError());
+  if (!PurgeComm(state->handle, PURGE_RXCLEAR | PURGE_TXCLEAR))
+    return Failed(RS232_ERR_CANNOT_CONFIGURE, port, path, GetLastError());
   g_ports.Put(port, std::move(state));
   return SetError(RS232_NO_ERROR);
 }
 
-int CloseCom(int port) { return g_ports.Close(port); }
+int CloseCom(int port) {
+  std::shared_ptr<OpenPort> state = g_ports.Take(port);
+  if (!state) return ReturnRS232Err();
+  // A read on another thread may still hold the port: the last of us lets
+  // the device go then, and only this thread's own release is reported.
+  if (state.use_count() > 1) return SetError(RS232_NO_ERROR);
+  const std::string path = state->path;
+  if (const DWORD err = state->Release()) return Failed(RS232_ERR_UNKNOWN_SYSTEM, port, path, err);
+  return SetError(RS232_NO_ERROR);
+}
 
 int SetCTSMode(int port, int mode) {
   auto state = Lookup(port);
@@ -302,35 +386,46 @@ int SetCTSMode(int port, int mode) {
   DCB dcb = state->settings;
   dcb.fOutxCtsFlow = mode ? TRUE : FALSE;
   dcb.fRtsControl = mode ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
-  if (!SetCommState(state->handle, &dcb)) return SetError(RS232_ERR_CANNOT_CONFIGURE);
+  if (!SetCommState(state->handle, &dcb))
+    return Failed(RS232_ERR_CANNOT_CONFIGURE, port, state->path, GetLastError());
   state->settings = dcb;
   return SetError(RS232_NO_ERROR);
 }
 
 int ReopenCom(int port) {
-  return g_ports.Reopen(port, [](OpenPort &reopened) {
-    if (int err = OpenDevice(reopened.path, &reopened.handle)) return err;
-    if (!SetCommState(reopened.handle, &reopened.settings) ||
-        !ApplyTimeouts(reopened.handle, reopened.timeout))
-      return int{RS232_ERR_CANNOT_CONFIGURE};
-    PurgeComm(reopened.handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
-    return 0;
+  RS232ErrorCause cause;
+  const int result = g_ports.Reopen(port, [port, &cause](OpenPort &reopened) {
+    int err = OpenDevice(port, reopened.path, &reopened.handle);
+    if (err == 0 && (!SetCommState(reopened.handle, &reopened.settings) ||
+                     !ApplyTimeouts(reopened.handle, reopened.timeout) ||
+                     !PurgeComm(reopened.handle, PURGE_RXCLEAR | PURGE_TXCLEAR)))
+      err = Failed(RS232_ERR_CANNOT_CONFIGURE, port, reopened.path, GetLastError());
+    cause = ReturnRS232ErrorCause();
+    return err;
   });
+  // The table's own bookkeeping set the bare code: keep what the open said.
+  if (result != 0 && cause.code == result)
+    return SetErrorCause(result, port, cause.device, cause.systemError, cause.reason);
+  return result;
 }
 
 int CancelComWaits(int port) {
   auto state = Lookup(port);
   if (!state) return ReturnRS232Err();
-  state->cancel->fire();
-  // A transfer started before the event was watched ends too.
-  if (state->handle != INVALID_HANDLE_VALUE) CancelIoEx(state->handle, nullptr);
+  if (!state->cancel->fire()) return Failed(RS232_ERR_UNKNOWN_SYSTEM, port, state->path, GetLastError());
+  // A transfer started before the event was watched ends too; one that has
+  // ended already has nothing to cancel (ERROR_NOT_FOUND).
+  if (state->handle != INVALID_HANDLE_VALUE && !CancelIoEx(state->handle, nullptr) &&
+      GetLastError() != ERROR_NOT_FOUND)
+    return Failed(RS232_ERR_UNKNOWN_SYSTEM, port, state->path, GetLastError());
   return SetError(RS232_NO_ERROR);
 }
 
 // A failed queue call: a device that went away, or anything else the system refused.
 static int QueueCallError(int port, const std::shared_ptr<OpenPort> &state) {
-  const int err = DeviceGone(GetLastError()) ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM;
-  return SetError(ReleaseIfGone(port, state, err));
+  const DWORD sysErr = GetLastError();
+  const int err = DeviceGone(sysErr) ? RS232_ERR_DISCONNECTED : RS232_ERR_UNKNOWN_SYSTEM;
+  return Failed(ReleaseIfGone(port, state, err), port, state->path, sysErr);
 }
 
 static int Flush(int port, DWORD what) {
@@ -376,9 +471,10 @@ static std::shared_ptr<OpenPort> ForTransfer(int port, const char *buffer, int c
   return state;
 }
 
-// What a transfer that moved `moved` of count bytes (or failed) returns.
-static int Finish(int port, const std::shared_ptr<OpenPort> &state, int moved, int count) {
-  if (moved < 0) return SetError(ReleaseIfGone(port, state, moved));
+// What a transfer that moved `moved` of count bytes (or failed, with the
+// system's error sysErr) returns.
+static int Finish(int port, const std::shared_ptr<OpenPort> &state, int moved, int count, DWORD sysErr = 0) {
+  if (moved < 0) return Failed(ReleaseIfGone(port, state, moved), port, state->path, sysErr);
   return SetError(moved < count ? RS232_ERR_TIMEOUT : RS232_NO_ERROR), moved;
 }
 
@@ -386,8 +482,9 @@ int ComWrt(int port, const char *buffer, int count) {
   auto state = ForTransfer(port, buffer, count);
   if (!state) return ReturnRS232Err();  // 0 for nothing to move
   // WriteFile does not change the buffer; the shared call takes it writable.
-  const int moved = Transfer(*state, true, const_cast<char *>(buffer), count, state->timeout);
-  return Finish(port, state, moved, count);
+  DWORD sysErr = 0;
+  const int moved = Transfer(*state, true, const_cast<char *>(buffer), count, state->timeout, &sysErr);
+  return Finish(port, state, moved, count, sysErr);
 }
 
 int ComRd(int port, char *buffer, int count) {
@@ -395,21 +492,37 @@ int ComRd(int port, char *buffer, int count) {
   if (!state) return ReturnRS232Err();  // 0 for nothing to move
   const SteadyTime deadline = Deadline(state->timeout);
   int got = 0;
+  DWORD sysErr = 0;
   for (;;) {
     // Only what is there is read: an overlapped read of a port with nothing
     // in it waits under Wine whatever the time-outs say.
     const int waiting = InQueue(state->handle);
-    if (waiting < 0) return Finish(port, state, got > 0 ? got : waiting, count);
+    if (waiting < 0) return Finish(port, state, got > 0 ? got : waiting, count, GetLastError());
     if (waiting > 0) {
-      const int n = Transfer(*state, false, buffer + got, std::min(waiting, count - got), 0);
-      if (n < 0) return Finish(port, state, got > 0 ? got : n, count);
+      const int n = Transfer(*state, false, buffer + got, std::min(waiting, count - got), 0, &sysErr);
+      if (n < 0) return Finish(port, state, got > 0 ? got : n, count, sysErr);
       got += n;
       if (got == count) break;
       if (n > 0) continue;
     }
-    const int w = WaitForInput(*state, deadline);
+    const int w = WaitForInput(*state, deadline, &sysErr);
     if (w == 0) break;
-    if (w < 0) return Finish(port, state, got > 0 ? got : w, count);
+    if (w < 0) return Finish(port, state, got > 0 ? got : w, count, sysErr);
   }
   return Finish(port, state, got, count);
+}
+
+std::string rs232::SystemErrorText(int systemError) {
+  wchar_t *text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(systemError), 0, reinterpret_cast<wchar_t *>(&text),
+                                 0, nullptr);
+  std::string out;
+  if (n > 0 && text) out = rt::Narrow(std::wstring(text, n));
+  if (text) LocalFree(text);
+  // The system's text ends in a full stop and a line end; ours add their own.
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+    out.pop_back();
+  return out.empty() ? "Windows error " + std::to_string(systemError) : out;
 }

@@ -26,3 +26,12 @@ std::string FileNameLocalTime(std::time_t t) {
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
 }
+
+std::string ClockLocalTime(std::time_t t) {
+  std::tm local{};
+  long offset = 0;
+  if (!LocalCalendarTime(t, &local, &offset)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}

@@ -13,6 +13,9 @@ bool LocalCalendarTime(std::time_t t, std::tm *local, long *utcOffsetSeconds);
 // the system cannot tell the local time.
 std::string IsoLocalTime(std::time_t t);
 
+// The time of day: "14:03:27". Empty when the local time is unknown.
+std::string ClockLocalTime(std::time_t t);
+
 // A stamp for file names, sortable and free of characters that some file
 // systems refuse: "2026-12-16_14-03-27". Empty when the local time is unknown.
 std::string FileNameLocalTime(std::time_t t);

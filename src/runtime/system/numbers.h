@@ -25,3 +25,14 @@ bool ParseNumber(std::string_view text, T *value) {
   *value = parsed;
   return true;
 }
+
+// The shortest text that reads back as the same double: "500", "12.5".
+std::string ShortestNumber(double value);
+
+// A number as an operator types it into a field: an optional sign, digits,
+// and at most one decimal separator, a point or a comma (the user's own, in
+// whichever locale), with blanks around it ignored: "37,5", "37.5", " -4 ",
+// ".5". Grouping separators are not taken (a text with two separators is no
+// number), so no digit is ever dropped or misread.
+enum class TypedNumber { Number, Empty, NotANumber };
+TypedNumber ParseTypedNumber(std::string_view text, double *value);

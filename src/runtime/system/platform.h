@@ -23,6 +23,11 @@ bool IsRegularFile(const std::string &path);
 // A name inside a folder, with the platform's separator.
 std::string JoinPath(const std::string &folder, const std::string &name);
 
+// A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG, which
+// the program reports, instead of the signal ending the process without a
+// word (POSIX; nothing to do on Windows).
+void LetFileSizeLimitFailWrites();
+
 // True for an absolute path of this platform ("/x", or "C:\x" and "\\server\x").
 bool IsAbsolutePath(const std::string &path);
 

@@ -1,5 +1,6 @@
 #include "runtime/system/platform.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,6 +12,8 @@
 #include "runtime/system/utility.h"
 
 namespace rt {
+
+void LetFileSizeLimitFailWrites() { signal(SIGXFSZ, SIG_IGN); }
 
 void LowerThisThreadPriority() {
 #ifdef __linux__

@@ -14,6 +14,9 @@
 
 namespace rt {
 
+// Windows has no file-size signal: a write past a limit simply fails.
+void LetFileSizeLimitFailWrites() {}
+
 void LowerThisThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST); }
 
 std::string ExecutableFolder() {

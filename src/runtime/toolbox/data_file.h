@@ -20,6 +20,10 @@ int DataFileCreate(const std::string &path, DataFileHandle *file);
 // only whole lines; 0, or the errno (ENOSPC, EFBIG, EDQUOT, EIO...).
 int DataFileAppend(DataFileHandle file, std::string_view piece);
 
+// Standard output as a data file (never closed through DataFileClose): rows
+// that a command line prints, each whole or not at all when it is a file.
+DataFileHandle StandardOutputDataFile();
+
 // Puts what was written on the disk and closes the file; 0, or an errno
 // (the file is closed either way).
 int DataFileClose(DataFileHandle file);

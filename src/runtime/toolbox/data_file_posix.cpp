@@ -37,6 +37,8 @@ int DataFileAppend(DataFileHandle file, std::string_view piece) {
   return 0;
 }
 
+DataFileHandle StandardOutputDataFile() { return STDOUT_FILENO; }
+
 int DataFileClose(DataFileHandle file) {
   const int fd = static_cast<int>(file);
   if (fd < 0) return EBADF;

@@ -49,6 +49,11 @@ int DataFileAppend(DataFileHandle file, std::string_view piece) {
   return 0;
 }
 
+DataFileHandle StandardOutputDataFile() {
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  return h == nullptr || h == INVALID_HANDLE_VALUE ? INVALID_DATA_FILE : reinterpret_cast<DataFileHandle>(h);
+}
+
 int DataFileClose(DataFileHandle file) {
   if (file == INVALID_DATA_FILE) return EBADF;
   const HANDLE h = Handle(file);
