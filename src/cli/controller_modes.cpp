@@ -47,7 +47,6 @@ int RunReadMode(bool json) {
 }
 
 int RunSetMode(const TemperatureText &value) {
-  AppContext &c = appContext;
   // The controller's display unit and precision first: a value without a
   // unit is in that unit.
   Reading before;

@@ -32,16 +32,19 @@ TEST_F(QtWindowFit, AResizedMainWindowGivesTheChartTheRoomAndMovesWhatIsBesideIt
   ASSERT_EQ(SaveCtrlDisplayToFile(main, MAINPANEL_CHART, before.c_str()), 0);
   auto at = [&](int control) { return w->control(control)->widget()->geometry().topLeft(); };
   const QPoint knob = at(MAINPANEL_SV_KNOB), quit = at(MAINPANEL_BUTTON_45), go = at(MAINPANEL_GO);
+  int laidOutWidth = 0, laidOutHeight = 0;
+  GetPanelAttribute(main, ATTR_WIDTH, &laidOutWidth);
+  GetPanelAttribute(main, ATTR_HEIGHT, &laidOutHeight);
 
   w->resize(w->width() + 300, w->height() + 200);
   ASSERT_TRUE(WaitFor([&] {
     int width = 0;
     GetPanelAttribute(main, ATTR_WIDTH, &width);
-    return width == 850 + 300;
+    return width == laidOutWidth + 300;
   }));
   int height = 0;
   GetPanelAttribute(main, ATTR_HEIGHT, &height);
-  EXPECT_EQ(height, 600 + 200);  // the program reads (and keeps) the size on screen
+  EXPECT_EQ(height, laidOutHeight + 200);  // the program reads (and keeps) the size on screen
   ASSERT_EQ(SaveCtrlDisplayToFile(main, MAINPANEL_CHART, after.c_str()), 0);
   EXPECT_EQ(PictureSize(after), PictureSize(before) + QSize(300, 200));
   EXPECT_EQ(at(MAINPANEL_SV_KNOB), knob);                // above the chart, left of its edge
