@@ -30,8 +30,10 @@ class SessionEndWatch {
   SessionEndWatch &operator=(const SessionEndWatch &) = delete;
 
  private:
-  void *window_ = nullptr;  // HWND on Windows
+#ifdef _WIN32
+  void *window_ = nullptr;  // HWND
   void *outer_ = nullptr;   // the enclosing loop's window
+#endif
 };
 
 // The class name of the watch's window (what a test looks for).
