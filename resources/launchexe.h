@@ -83,11 +83,52 @@
 #define MAINPANEL_CHART_PAUSE         46  // Pause/Resume of the chart's view, callback ChartPauseCB
 #define MAINPANEL_LINK_STATUS         47  // the status line: COM port, device, link state, last good reading
 #define MAINPANEL_READ_AGE            48  // "last read hh:mm:ss" under the displays while their values are stale
+// The run view of a profile, under the chart (hidden while no profile is open)
+#define MAINPANEL_PROFILE_NAME        49
+#define MAINPANEL_PROFILE_STATE       50  // RUN green, HELD amber, PAUSED grey, DONE, ABORTED red
+#define MAINPANEL_PROFILE_SEGMENT     51  // segment n of N, its kind and target
+#define MAINPANEL_PROFILE_TIMES       52  // time left in the segment and the profile, finish clock time
+#define MAINPANEL_PROFILE_HOLD        53  // Hold/Resume, callback ProfileHoldCB
+#define MAINPANEL_PROFILE_ADVANCE     54  // callback ProfileAdvanceCB
+#define MAINPANEL_PROFILE_ABORT       55  // callback ProfileAbortCB
 
 #define PASSPANEL                     7
 #define PASSPANEL_PASSWORD            2   // becomes a masked password field
 #define PASSPANEL_OK                  3   // callback PassOkCB
 #define PASSPANEL_CANCEL              4   // callback PassCancelCB
+
+#define PROFPANEL                     8   // the profile editor
+#define PROFPANEL_NAME                2
+#define PROFPANEL_UNIT                3   // ring: 1 °C, 0 °F
+#define PROFPANEL_CYCLES              4
+#define PROFPANEL_START               5   // ring: 0 PV, 1 SV, 2 the start value
+#define PROFPANEL_START_VALUE         6
+#define PROFPANEL_HOLDBACK            7   // ring: off, ramps, soaks, both
+#define PROFPANEL_BAND                8
+#define PROFPANEL_RECOVERY            9   // ring: continue, ramp back, hold, abort
+#define PROFPANEL_OUTAGE              10
+#define PROFPANEL_END                 11  // ring: hold, stop, set
+#define PROFPANEL_END_VALUE           12
+#define PROFPANEL_SEGMENTS            13  // list box, one row a segment with its fault
+#define PROFPANEL_KIND                14  // the selected segment's cells, callback ProfileCellCB
+#define PROFPANEL_TARGET              15
+#define PROFPANEL_RATE                16
+#define PROFPANEL_DURATION            17
+#define PROFPANEL_NOTE                18
+#define PROFPANEL_ROW_REASON          19
+#define PROFPANEL_ADD                 20  // callback ProfileRowCB (also 21 to 24)
+#define PROFPANEL_INSERT              21
+#define PROFPANEL_DELETE              22
+#define PROFPANEL_UP                  23
+#define PROFPANEL_DOWN                24
+#define PROFPANEL_PREVIEW             25  // strip chart: the planned curve and the set-value range
+#define PROFPANEL_TOTAL               26
+#define PROFPANEL_FINISH              27
+#define PROFPANEL_PROBLEM             28
+#define PROFPANEL_SAVE                30  // callback ProfileSaveCB
+#define PROFPANEL_SAVE_AS             31  // callback ProfileSaveAsCB
+#define PROFPANEL_REVERT              32  // callback ProfileRevertCB
+#define PROFPANEL_CLOSE               37  // callback ProfileCloseCB
 
 // Menu bar of MAINPANEL. Menus and items share one id space; item 0 of
 // SetMenuBarAttribute addresses the whole bar.
@@ -101,6 +142,18 @@
 #define MAINMENU_VIEW                 30
 #define MAINMENU_VIEW_HISTORY         31  // callback MenuViewHistory
 #define MAINMENU_DEBUG                40
+#define MAINMENU_PROFILE              60
+#define MAINMENU_PROFILE_NEW          61  // Ctrl+N, callback MenuProfileNew
+#define MAINMENU_PROFILE_OPEN         62  // Ctrl+O, callback MenuProfileOpen
+#define MAINMENU_PROFILE_EDIT         63  // Ctrl+E, callback MenuProfileEdit
+#define MAINMENU_PROFILE_RUN          64  // Ctrl+R, callback MenuProfileRun
+#define MAINMENU_PROFILE_HOLD         65  // Ctrl+H, callback MenuProfileHold (Hold/Resume)
+#define MAINMENU_PROFILE_ADVANCE      66  // Ctrl+D, callback MenuProfileAdvance
+#define MAINMENU_PROFILE_ABORT        67  // Ctrl+B, callback MenuProfileAbort
+#define MAINMENU_PROFILE_RECENT_1     68  // the recently opened profiles, callback MenuProfileRecent
+#define MAINMENU_PROFILE_RECENT_2     69
+#define MAINMENU_PROFILE_RECENT_3     70
+#define MAINMENU_PROFILE_RECENT_4     71
 #define MAINMENU_HELP                 50
 #define MAINMENU_HELP_TOPICS          51  // callback DisplayHelpTopics
 #define MAINMENU_HELP_ABOUT           52  // callback MenuAbout

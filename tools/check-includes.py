@@ -38,6 +38,8 @@ FLOORS = [
     ("recording",),
     ("monitor",),
     ("settings",),
+    # The profile in the window: menu, editor, run view, resume prompt.
+    ("profile_window",),
     ("commands",),
     ("app",),
     ("cli",),

@@ -6,6 +6,8 @@
 #include "monitor/chart_view.h"
 #include "monitor/monitor_control.h"
 #include "runtime/panels/userint.h"
+#include "profile_window/profile_editor.h"
+#include "profile_window/profile_session.h"
 #include "settings/settings_dialog.h"
 #include "setpoint/setpoint_entry.h"
 #include "commands/about_help.h"
@@ -33,6 +35,29 @@ void RegisterProgramCallbacks() {
   RegisterMenuCallback("DisplayHelpTopics", DisplayHelpTopics);
   RegisterMenuCallback("MenuKeyboardHelp", MenuKeyboardHelp);
   RegisterMenuCallback("MenuAbout", MenuAbout);
+
+  // Profile menu and the run view
+  RegisterCtrlCallback("ProfileHoldCB", ProfileHoldCB);
+  RegisterCtrlCallback("ProfileAdvanceCB", ProfileAdvanceCB);
+  RegisterCtrlCallback("ProfileAbortCB", ProfileAbortCB);
+  RegisterMenuCallback("MenuProfileNew", MenuProfileNew);
+  RegisterMenuCallback("MenuProfileOpen", MenuProfileOpen);
+  RegisterMenuCallback("MenuProfileEdit", MenuProfileEdit);
+  RegisterMenuCallback("MenuProfileRun", MenuProfileRun);
+  RegisterMenuCallback("MenuProfileHold", MenuProfileHold);
+  RegisterMenuCallback("MenuProfileAdvance", MenuProfileAdvance);
+  RegisterMenuCallback("MenuProfileAbort", MenuProfileAbort);
+  RegisterMenuCallback("MenuProfileRecent", MenuProfileRecent);
+
+  // Profile editor
+  RegisterCtrlCallback("ProfileFieldCB", ProfileFieldCB);
+  RegisterCtrlCallback("ProfileSegmentsCB", ProfileSegmentsCB);
+  RegisterCtrlCallback("ProfileCellCB", ProfileCellCB);
+  RegisterCtrlCallback("ProfileRowCB", ProfileRowCB);
+  RegisterCtrlCallback("ProfileSaveCB", ProfileSaveCB);
+  RegisterCtrlCallback("ProfileSaveAsCB", ProfileSaveAsCB);
+  RegisterCtrlCallback("ProfileRevertCB", ProfileRevertCB);
+  RegisterCtrlCallback("ProfileCloseCB", ProfileCloseCB);
 
   // Settings dialog
   RegisterCtrlCallback("MSP430OkCB", MSP430OkCB);

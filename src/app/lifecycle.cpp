@@ -19,6 +19,7 @@
 #include "monitor/monitor_control.h"
 #include "monitor/reading_displays.h"
 #include "monitor/trend_chart.h"
+#include "profile_window/profile_session.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/sound.h"
 #include "runtime/system/threadpool.h"
@@ -199,6 +200,7 @@ void SetupMainPanel() {
   // Nothing read yet: no number on the displays that could pass for one.
   ShowNoReading();
   RefreshLinkStatus();
+  SetupProfileSession();
   DisplayPanel(c.mainPanel);
 
   {
@@ -209,6 +211,12 @@ void SetupMainPanel() {
     opening.Take();
   }
   InitialControllerQuery();
+
+  // A profile named on the command line is open, ready to run; a run the
+  // program's end interrupted is offered for resuming once the controller
+  // answers (it needs a reading to go on from).
+  if (!programOptions.windowProfile.empty()) OpenProfileFile(programOptions.windowProfile);
+  if (c.monitorState.load() == MONITOR_READY) OfferInterruptedRun();
 }
 
 int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, int /*eventData1*/, int /*eventData2*/) {

@@ -102,7 +102,7 @@ bool AsksForCommandLineMode(const std::vector<std::string> &args) {
 
 struct Raw {
   std::vector<std::string> ports;
-  std::string com, setValue, interval, count, check, run, speed;
+  std::string com, setValue, interval, count, check, run, speed, profile;
   bool read = false, log = false, debugPassword = false, version = false;
   bool setGiven = false;  // --set, also with an empty value
   bool checkGiven = false, runGiven = false;
@@ -151,12 +151,17 @@ void DefineOptions(CLI::App &app, Raw &raw) {
                                "with --simulate: the simulated plant, and a --run\n"
                                "profile, on a clock N times faster (1 to 60)")
                     ->type_name("N");
+  auto *profile = app.add_option("--profile", raw.profile,
+                                 "open the window with this profile open, ready to run\n"
+                                 "(Profile > Run, Ctrl+R)")
+                      ->type_name("FILE");
   auto *com = app.add_option("--com", raw.com, "with a mode: use COM port N for this run")->type_name("N");
   read->excludes(set)->excludes(log)->excludes(debug)->excludes(check)->excludes(run);
   set->excludes(log)->excludes(debug)->excludes(check)->excludes(run);
   log->excludes(debug)->excludes(check)->excludes(run);
   check->excludes(run)->excludes(debug);
   run->excludes(debug);
+  for (CLI::Option *mode : {read, set, log, check, run, debug}) profile->excludes(mode);
   json->needs(read);
   interval->needs(log);
   count->needs(log);
@@ -181,6 +186,7 @@ std::string TakeValues(const Raw &raw) {
   if (raw.checkGiven) o.mode = MODE_CHECK;
   if (raw.runGiven) o.mode = MODE_RUN;
   o.profileFile = raw.checkGiven ? raw.check : raw.run;
+  if (o.mode == MODE_DESKTOP) o.windowProfile = raw.profile;
   if ((raw.checkGiven || raw.runGiven) && o.profileFile.empty()) return "--check and --run need a profile file";
   if (!raw.speed.empty() && !o.simulate)
     return "--speed needs --simulate: a real controller's plant keeps its own time";

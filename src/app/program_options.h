@@ -39,6 +39,7 @@ struct ProgramOptions {
   long logCount = 0;            // --log: rows before the end; 0 runs until a signal
   std::vector<int> givenPorts;  // COM numbers --port gave a device for this run
   std::string profileFile;      // --check FILE, --run FILE
+  std::string windowProfile;    // --profile FILE: the window starts with it open
   bool fresh = false;           // --run: ignore the journal of an earlier run
   int speed = 1;                // --simulate --speed N: plant (and profile) N times faster
 };

@@ -93,6 +93,13 @@ double runStartTime = 0;
 // own copy in its job).
 unsigned currentRun = 0;
 
+// Asked before STOP ends a run (a profile that drives the set value asks the
+// operator); false keeps monitoring. User-interface thread.
+StopGuard stopGuard;
+// Something else drives the set value (a profile): its controls stay dimmed
+// whatever the GO button's state.
+bool setValueDriven = false;
+
 // What the worker is given: its run and the run's grid.
 struct WorkerJob {
   unsigned run = 0;
@@ -119,6 +126,14 @@ void Dim(int control, int dimmed) { SetCtrlAttribute(appContext.mainPanel, contr
 
 void DimSetValueControls(int dimmed) {
   for (int control : kSetValueControls) Dim(control, dimmed);
+}
+
+// The knob (with its letters), the entry, the arrows and the presets: what
+// chooses a set value, not the Settings, About and Quit buttons.
+void DimDrivenControls(int dimmed) {
+  for (int control : kSetValueControls)
+    if (control != MAINPANEL_BUTTON_43 && control != MAINPANEL_BUTTON_44 && control != MAINPANEL_BUTTON_45)
+      Dim(control, dimmed);
 }
 
 void SetButtonLook(const char *label, int labelColor, int shortcut) {
@@ -289,6 +304,7 @@ void ShowStopButton() {
 void ShowGoButton() {
   SetButtonLook("GO", kGoLabelColor, kGoShortcut);
   DimSetValueControls(0);
+  if (setValueDriven) DimDrivenControls(1);
   Dim(MAINPANEL_GO, 0);
   // The gauges' dimming tells whether their values are live
   // (monitor/reading_displays.h): it is not the button's to undo.
@@ -332,7 +348,9 @@ int GoCB(int panel, int control, int event, void *callbackData, int eventData1, 
   if (goInProgress) return 0;
   goInProgress = true;
   switch (appContext.monitorState.load()) {
-    case MONITOR_RUNNING: StopMonitoring(); break;
+    case MONITOR_RUNNING:
+      if (!stopGuard || stopGuard()) StopMonitoring();
+      break;
     case MONITOR_OFFLINE: RetryOffline(); break;
     case MONITOR_READY: StartMonitoring(); break;
     default: break;
@@ -405,6 +423,29 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
   }
 }
 
+void SetStopGuard(StopGuard guard) { stopGuard = std::move(guard); }
+
+void StopMonitoringNow() {
+  if (appContext.monitorState.load() == MONITOR_RUNNING) StopMonitoring();
+}
+
+bool StartMonitoringNow() {
+  if (appContext.monitorState.load() == MONITOR_READY && !goInProgress) {
+    goInProgress = true;
+    StartMonitoring();
+    goInProgress = false;
+  }
+  return appContext.monitorState.load() == MONITOR_RUNNING;
+}
+
+void SetSetValueDriven(bool driven) {
+  setValueDriven = driven;
+  // While monitoring runs they are dimmed anyway; in READY they follow.
+  if (appContext.monitorState.load() == MONITOR_READY) DimDrivenControls(driven ? 1 : 0);
+}
+
+bool SetValueDriven() { return setValueDriven; }
+
 bool MonitorWorkerActive() { return workerActive.load(); }
 
 unsigned CurrentMonitoringRun() {
@@ -443,6 +484,8 @@ void StopMonitoringForExit() {
 }
 
 void ResetMonitorState() {
+  stopGuard = nullptr;
+  setValueDriven = false;
   currentRun = 0;
   runStartTime = 0;
   std::lock_guard<std::mutex> hold(failureLock);

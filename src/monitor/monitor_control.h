@@ -1,6 +1,8 @@
 // The GO/STOP button, the start-up query and the polling worker.
 #pragma once
 
+#include <functional>
+
 #include "controller/reading.h"
 
 int GoCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -19,6 +21,19 @@ unsigned CurrentMonitoringRun();
 // True for a reading outside monitoring or of the run in progress; false for
 // a late one of a run that STOP has ended.
 bool ReadingOfNoRunOrTheRunningOne(const Reading &reading);
+// STOP while something depends on the run (a profile) asks first: the guard
+// returns false to keep monitoring. Empty: STOP stops at once.
+using StopGuard = std::function<bool()>;
+void SetStopGuard(StopGuard guard);
+// STOP and GO from the program (a profile's end action, Run): as the button
+// does, without asking. StartMonitoringNow returns true when monitoring runs.
+void StopMonitoringNow();
+bool StartMonitoringNow();
+// A profile drives the set value: the knob, the entry, the arrows and the
+// presets stay dimmed until it no longer does.
+void SetSetValueDriven(bool driven);
+bool SetValueDriven();
+
 // As at process start: no run yet (tests run many "processes" in one).
 void ResetMonitorState();
 

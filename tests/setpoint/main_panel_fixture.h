@@ -22,9 +22,12 @@ inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("UpArrowFineTune", UpArrowFineTune);
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);
-  IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"},
+  IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB", "ProfileHoldCB",
+                   "ProfileAdvanceCB", "ProfileAbortCB"},
                   {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory",
-                   "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage"});
+                   "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuProfileNew", "MenuProfileOpen",
+                   "MenuProfileEdit", "MenuProfileRun", "MenuProfileHold", "MenuProfileAdvance",
+                   "MenuProfileAbort", "MenuProfileRecent"});
 }
 
 class MainPanelTest : public HeadlessProgramTest {

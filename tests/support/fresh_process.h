@@ -26,6 +26,7 @@
 #include "monitor/monitor_control.h"
 #include "monitor/reading_displays.h"
 #include "monitor/trend_chart.h"
+#include "profile_window/profile_session.h"
 #include "recording/recorder.h"
 #include "runtime/headless/headless.h"
 #include "runtime/panels/userint.h"
@@ -45,6 +46,7 @@ inline void ResetProgramState() {
   ResetRecordingState();
   ResetMonitorState();
   ResetChartRuns();
+  ResetProfileSession();
   ResetReadingDisplays();
   ResetLinkStatus();
   RemoveAllReadingConsumers();

@@ -233,7 +233,8 @@ class Headless : public ui::DrawlessFrontEnd {
     const int n = std::max<int>(1, static_cast<int>(request.buttons.size()));
     answer.button = std::clamp(answer.button, 1, n);
     const bool choosesPath =
-        request.kind == ui::PopupRequest::SelectFolder || request.kind == ui::PopupRequest::SaveFile;
+        request.kind == ui::PopupRequest::SelectFolder || request.kind == ui::PopupRequest::SaveFile ||
+        request.kind == ui::PopupRequest::OpenFile;
     if (choosesPath) {
       // The operator pressed Enter on what the chooser proposed, or typed a path.
       if (answer.button == 1 && answer.text.empty()) answer.text = request.path;

@@ -11,9 +11,9 @@
 namespace ui {
 
 struct PopupRequest {
-  // SelectFolder and SaveFile answer with button 1 and the path in the
+  // SelectFolder, SaveFile and OpenFile answer with button 1 and the path in the
   // result's text, or with button 2 (cancel).
-  enum Kind { Message, Confirm, Generic, SelectFolder, SaveFile };
+  enum Kind { Message, Confirm, Generic, SelectFolder, SaveFile, OpenFile };
   Kind kind = Message;
   // What the popup is about, by its icon (a question is a Confirm's).
   enum Icon { Information, Warning, Error };
@@ -25,7 +25,7 @@ struct PopupRequest {
   int maxTextLength = 0;
   int enterButton = 1;  // 1-based; 0 none
   int escapeButton = 0;
-  std::string path;              // SelectFolder: folder to start in; SaveFile: proposed file
+  std::string path;              // SelectFolder: folder to start in; SaveFile, OpenFile: proposed file
   std::string filter;            // SaveFile: "PNG image (*.png)"
   bool fromOtherThread = false;  // asked for on a thread other than the UI thread
   int askingThreadId = 0;        // CmtGetCurrentThreadID of the asking thread

@@ -106,6 +106,26 @@ int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
   return 0;
 }
 
+int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, const char *value) {
+  if (!value) return UIE_INVALID_TYPE;
+  if (attribute != ATTR_MENU_NAME) return UIE_INVALID_ATTRIBUTE;
+  auto lock = LockModel();
+  MenuBar *bar = FindMenuBarLocked(menuBar);
+  if (!bar) return UIE_INVALID_MENU;
+  for (auto &menu : bar->menus) {
+    std::string *label = menu.id == menuItem ? &menu.label : nullptr;
+    for (auto &item : menu.items)
+      if (!label && item.id == menuItem) label = &item.label;
+    if (!label) continue;
+    if (*label != value) {
+      *label = value;
+      MarkPanelLocked(bar->panel);
+    }
+    return 0;
+  }
+  return UIE_INVALID_MENU;
+}
+
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int *value) {
   if (!value) return UIE_INVALID_TYPE;
   auto lock = LockModel();

@@ -241,6 +241,14 @@ int FileSavePopup(const char *defaultPath, const char *filter, const char *title
   return AskPathPopup(std::move(request), title, "Save", path);
 }
 
+int FileSelectPopup(const char *defaultPath, const char *filter, const char *title, std::string *path) {
+  ui::PopupRequest request;
+  request.kind = ui::PopupRequest::OpenFile;
+  request.path = defaultPath ? defaultPath : "";
+  request.filter = filter ? filter : "";
+  return AskPathPopup(std::move(request), title, "Open", path);
+}
+
 int SaveCtrlDisplayToFile(int panel, int control, const char *path) {
   if (!path || !*path) return UIE_FILE_WRITE;
   {

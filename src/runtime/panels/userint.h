@@ -308,6 +308,8 @@ int NewMenuItem(int menuBar, int menu, const char *label, int beforeItem, int sh
                 MenuCallbackPtr callback, void *callbackData);
 // Item 0 addresses the whole bar (ATTR_DIMMED on item 0 dims every menu).
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value);
+// ATTR_MENU_NAME: a menu's or item's label ("__" before its mnemonic).
+int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, const char *value);
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int *value);
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, std::string *value);
 
@@ -349,6 +351,10 @@ int DirSelectPopup(const char *defaultFolder, const char *title, std::string *fo
 // end asks before an existing file is replaced. 1 and *path, 0 cancelled, or
 // a negative UIE_* code.
 int FileSavePopup(const char *defaultPath, const char *filter, const char *title, std::string *path);
+// The operator chooses an existing file to read, starting at defaultPath (a
+// folder, or a file in it); filter as FileSavePopup's. 1 and *path, 0
+// cancelled, or a negative UIE_* code.
+int FileSelectPopup(const char *defaultPath, const char *filter, const char *title, std::string *path);
 // Writes a picture of a control as it is shown now to a PNG file, replacing
 // the file in one step. 0, or a negative UIE_* code (UIE_FILE_WRITE: the
 // reason is in GetUILErrorString; UIE_NO_PICTURES without a desktop).

@@ -13,7 +13,8 @@
 namespace qtfe {
 
 bool ChoosesPath(const ui::PopupRequest &request) {
-  return request.kind == ui::PopupRequest::SelectFolder || request.kind == ui::PopupRequest::SaveFile;
+  return request.kind == ui::PopupRequest::SelectFolder || request.kind == ui::PopupRequest::SaveFile ||
+         request.kind == ui::PopupRequest::OpenFile;
 }
 
 QFileDialog *MakePathDialog(const ui::PopupRequest &request, QWidget *parent) {
@@ -24,6 +25,13 @@ QFileDialog *MakePathDialog(const ui::PopupRequest &request, QWidget *parent) {
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setDirectory(path);
+  } else if (request.kind == ui::PopupRequest::OpenFile) {
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    const QFileInfo start(path);
+    dialog->setDirectory(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
+    if (!start.isDir()) dialog->selectFile(start.fileName());
+    if (!request.filter.empty()) dialog->setNameFilter(toQ(request.filter));
   } else {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
