@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -168,10 +169,10 @@ std::string RowLabel(size_t i, const Row &r, bool celsius) {
   const SegmentCells &c = r.cells;
   const std::string unit = UnitText(celsius);
   std::string label = Pad(std::to_string(i + 1), 3) + Pad(SegmentTypeName(c.type), 10);
-  label += Pad(c.type == SEGMENT_SOAK ? "" : c.target + " " + unit, 11);
-  label += Pad(c.type == SEGMENT_RAMP_RATE ? c.rate + " " + unit + "/min" : "", 14);
-  label += Pad(c.type == SEGMENT_RAMP_TIME || c.type == SEGMENT_SOAK ? c.duration + " s" : "", 10);
-  label += Pad(c.note, 16);
+  label += Pad(c.type == SEGMENT_SOAK ? "" : c.target + " " + unit, 10);
+  label += Pad(c.type == SEGMENT_RAMP_RATE ? c.rate + " " + unit + "/min" : "", 13);
+  label += Pad(c.type == SEGMENT_RAMP_TIME || c.type == SEGMENT_SOAK ? c.duration + " s" : "", 9);
+  label += Pad(c.note, 14);
   if (!r.reason.empty()) label += "<< " + r.reason;
   return label;
 }

@@ -12,6 +12,7 @@
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/monitor_control.h"
+#include "monitor/trend_chart.h"
 #include "popups/popups.h"
 #include "profile_window/profile_editor.h"
 #include "profiles/profile_file.h"
@@ -24,6 +25,7 @@
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/config_files.h"
 #include "runtime/toolbox/registry.h"
+#include "setpoint/units.h"
 #include "state/app_context.h"
 
 namespace {
@@ -49,6 +51,7 @@ struct Session {
   // The monitoring run whose readings drive the profile; a reading of
   // another one comes after an outage (monitoring stopped and started).
   unsigned monitorRun = 0;
+  unsigned char celsius = 1;  // the display unit of the last reading: the chart's
   int consumer = 0;
   std::vector<std::string> recent;
 };
@@ -60,6 +63,20 @@ Session &S() {
 
 int Panel() { return appContext.mainPanel; }
 int Bar() { return appContext.menuBar; }
+
+// A menu item's dimming and label, set only when they change: the view is
+// refreshed every poll, and a menu bar that changes is built again (an open
+// menu would close under the operator's mouse).
+void DimItem(int item, bool dimmed) {
+  int now = -1;
+  if (GetMenuBarAttribute(Bar(), item, ATTR_DIMMED, &now) == 0 && now == (dimmed ? 1 : 0)) return;
+  SetMenuBarAttribute(Bar(), item, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+void NameItem(int item, const std::string &label) {
+  std::string now;
+  if (GetMenuBarAttribute(Bar(), item, ATTR_MENU_NAME, &now) == 0 && now == label) return;
+  SetMenuBarAttribute(Bar(), item, ATTR_MENU_NAME, label.c_str());
+}
 
 // The file's name without its folder and extension: the name of a profile
 // that has none of its own.
@@ -103,12 +120,10 @@ void ShowRecent() {
   for (int i = 0; i < kRecentCount; ++i) {
     const bool has = i < static_cast<int>(s.recent.size());
     std::string label;
-    if (has)
-      label = "__" + std::to_string(i + 1) + " " + Stem(s.recent[i]) + "  (" + s.recent[i] + ")";
-    else
-      label = i == 0 ? "Recent: (none)" : "-";
-    SetMenuBarAttribute(Bar(), kRecentItems[i], ATTR_DIMMED, has ? 0 : 1);
-    SetMenuBarAttribute(Bar(), kRecentItems[i], ATTR_MENU_NAME, label.c_str());
+    const std::string number = "__" + std::to_string(i + 1);
+    label = has ? number + " " + Stem(s.recent[i]) + "  (" + s.recent[i] + ")" : number + " (no recent profile)";
+    DimItem(kRecentItems[i], !has);
+    NameItem(kRecentItems[i], label);
   }
 }
 
@@ -175,12 +190,11 @@ void ShowRunViewControls(bool visible) {
 
 void RefreshRunView() {
   Session &s = S();
-  const int bar = Bar();
-  SetMenuBarAttribute(bar, MAINMENU_PROFILE_EDIT, ATTR_DIMMED, s.open ? 0 : 1);
+  DimItem(MAINMENU_PROFILE_EDIT, !s.open);
   if (!s.open) {
     ShowRunViewControls(false);
     for (int item : {MAINMENU_PROFILE_RUN, MAINMENU_PROFILE_HOLD, MAINMENU_PROFILE_ADVANCE, MAINMENU_PROFILE_ABORT})
-      SetMenuBarAttribute(bar, item, ATTR_DIMMED, 1);
+      DimItem(item, true);
     return;
   }
   ShowRunViewControls(true);
@@ -194,7 +208,11 @@ void RefreshRunView() {
 
   const Profile &p = s.profile;
   if (!s.run || s.waitingForStart) {
-    const double total = TimeLeft(p, ProfilePosition{});
+    // Planned as --check plans it: a start from the controller from the
+    // lowest set value.
+    ProfilePosition start;
+    start.from = StartCelsius(p, SetValueLowerBound(1), SetValueLowerBound(1));
+    const double total = TimeLeft(p, start);
     SetText(MAINPANEL_PROFILE_SEGMENT, std::to_string(p.segments.size()) + " segments, " +
                                            (std::isfinite(total) ? DurationText(total) : "until stopped") +
                                            (s.waitingForStart ? ": waiting for the first reading" : ": ready to run"));
@@ -212,15 +230,14 @@ void RefreshRunView() {
   }
   const bool paused = st.state == PROFILE_PAUSED;
   SetCtrlAttribute(Panel(), MAINPANEL_PROFILE_HOLD, ATTR_LABEL_TEXT, paused ? "Resume" : "Hold");
-  SetMenuBarAttribute(bar, MAINMENU_PROFILE_HOLD, ATTR_MENU_NAME, paused ? "__Resume" : "__Hold");
+  NameItem(MAINMENU_PROFILE_HOLD, paused ? "__Resume" : "__Hold");
   const bool running = ProfileGoing();
   for (int id : {MAINPANEL_PROFILE_HOLD, MAINPANEL_PROFILE_ADVANCE, MAINPANEL_PROFILE_ABORT})
     SetCtrlAttribute(Panel(), id, ATTR_DIMMED, running ? 0 : 1);
-  for (int item : {MAINMENU_PROFILE_HOLD, MAINMENU_PROFILE_ADVANCE, MAINMENU_PROFILE_ABORT})
-    SetMenuBarAttribute(bar, item, ATTR_DIMMED, running ? 0 : 1);
-  SetMenuBarAttribute(bar, MAINMENU_PROFILE_RUN, ATTR_DIMMED, going ? 1 : 0);
-  // Another profile cannot be opened or made while one drives the set value.
-  SetMenuBarAttribute(bar, MAINMENU_PROFILE_OPEN, ATTR_DIMMED, going ? 1 : 0);
+  for (int item : {MAINMENU_PROFILE_HOLD, MAINMENU_PROFILE_ADVANCE, MAINMENU_PROFILE_ABORT}) DimItem(item, !running);
+  DimItem(MAINMENU_PROFILE_RUN, going);
+  // Another profile cannot be opened while one drives the set value.
+  DimItem(MAINMENU_PROFILE_OPEN, going);
   SetSetValueDriven(going);
 }
 
@@ -230,6 +247,46 @@ void TellEvents() {
   Session &s = S();
   if (!s.run) return;
   for (const ProfileEvent &e : s.run->TakeEvents()) LogEvent(ProfileEventLevel(e.kind), e.text.c_str(), 0, 0);
+}
+
+// The chart shows the planned set value ahead of now, dashed, far enough for
+// the rest of the segment and the next; its clock stretches with holdback,
+// and the readings taken while the run is held are shaded.
+void ShowPlanOnChart() {
+  Session &s = S();
+  const int panel = Panel();
+  if (!ProfileGoing()) {
+    SetStripChartPlan(panel, MAINPANEL_CHART, nullptr, nullptr, 0, 0, nullptr);
+    SetStripChartShading(panel, MAINPANEL_CHART, 0);
+    return;
+  }
+  const ProfileEngine &engine = s.run->Engine();
+  const double now = engine.LastTime();
+  const std::vector<PlanRow> rows = PlanAhead(s.profile, engine.Position(), now, 3);
+  double horizon = 60;
+  if (!rows.empty()) horizon = std::max(horizon, rows[std::min<size_t>(1, rows.size() - 1)].end - now);
+  const PlannedTrace trace = CurrentPlannedTrace(horizon);
+  std::vector<double> seconds, values;
+  for (const auto &[t, c] : trace.ahead) {
+    seconds.push_back(t);
+    values.push_back(CelsiusToDisplay(static_cast<float>(c), s.celsius));
+  }
+  SetStripChartPlan(panel, MAINPANEL_CHART, seconds.data(), values.data(), static_cast<int>(seconds.size()), horizon,
+                    "Planned SV");
+  // An autoscaled chart takes the plan in too, so that it never runs off
+  // the chart; the range only widens (a fit keeps the points on screen).
+  if (!values.empty() && appContext.settings.autoScale.load() != 0) {
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    const double low = appContext.chartLow.load(), high = appContext.chartHigh.load();
+    const double edge = 5.0 * (s.celsius ? 1.0 : 1.8);
+    if (*hi > high - edge || *lo < low + edge) {
+      const double margin = 25.0 * (s.celsius ? 1.0 : 2.0);  // the fit's own margin
+      const double top = std::max(*hi, high - margin), bottom = std::min(*lo, low + margin);
+      FitChartRange(DisplayToCelsius(static_cast<float>(top), s.celsius),
+                    DisplayToCelsius(static_cast<float>(bottom), s.celsius), s.celsius);
+    }
+  }
+  SetStripChartShading(panel, MAINPANEL_CHART, trace.held ? 1 : 0);
 }
 
 // After each step: the history, the view, and the end of the run.
@@ -242,16 +299,19 @@ void AfterRunChange() {
     if (st.state == PROFILE_DONE && s.run->Finished() && st.endAction == END_STOP) {
       s.monitorRun = 0;
       RefreshRunView();
+      ShowPlanOnChart();
       StopMonitoringNow();
       return;
     }
   }
   RefreshRunView();
+  ShowPlanOnChart();
 }
 
 void OnReading(const Reading &reading) {
   Session &s = S();
   if (!s.run || reading.run == 0 || reading.run != CurrentMonitoringRun()) return;
+  s.celsius = reading.celsius;
   if (s.waitingForStart) {
     s.waitingForStart = false;
     s.monitorRun = reading.run;
@@ -287,6 +347,7 @@ void AbortRun(const std::string &why) {
     s.recovering = false;
     s.run.reset();
     RefreshRunView();
+    ShowPlanOnChart();
     return;
   }
   s.run->Abort(RunClock(), why);
@@ -418,6 +479,10 @@ void AdvanceProfile() {
   if (!ProfileGoing()) return;
   s.run->Engine().Advance(RunClock());
   AfterRunChange();
+}
+
+void AbortProfile(const std::string &why) {
+  if (ProfileGoing() || S().waitingForStart) AbortRun(why);
 }
 
 bool AskAndAbortProfile() {

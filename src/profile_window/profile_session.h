@@ -42,6 +42,8 @@ void HoldOrResumeProfile();
 void AdvanceProfile();
 // Asks "Abort the profile?"; true when the run was aborted.
 bool AskAndAbortProfile();
+// Aborts the run without asking ("Profile ... aborted <why>").
+void AbortProfile(const std::string &why);
 
 // Running, held by holdback or paused: the profile drives the set value.
 bool ProfileGoing();

@@ -118,6 +118,44 @@ TEST_F(ProfileWindowTest, HoldbackShowsHeld) {
   EXPECT_TRUE(HistoryHas("Profile held"));
 }
 
+TEST_F(ProfileWindowTest, TheChartShowsThePlanAheadStretchedWhileHeldAndTheHeldStretchShaded) {
+  StartUp();
+  // The plant needs about a minute to come within 0.5 °C of 40 °C; 40 °C
+  // stays inside the chart's fitted range (a range that grows restarts the
+  // chart).
+  ASSERT_TRUE(OpenProfileFile(Write("held.json", R"({ "format": "tr5120-profile", "version": 1, "name": "Held",
+      "unit": "C", "start": "sv", "holdback": { "on": "soak", "band": 0.5 },
+      "segments": [ { "type": "step", "target": 40.0 }, { "type": "soak", "duration_s": 60 },
+                    { "type": "ramp-rate", "target": 30.0, "rate_per_min": 10.0 } ] })")));
+  RunOpenProfile();
+  ASSERT_TRUE(AdvanceUntil([] { return CurrentProfileStatus().state == PROFILE_HELD; }));
+  const auto plan = [] { return testing_support::Control(appContext.mainPanel, MAINPANEL_CHART); };
+  // The rest of the soak (60 s, its clock standing) and the ramp down (1 min).
+  ui::ControlSnapshot first = plan();
+  ASSERT_GE(first.plan.size(), 3u);
+  EXPECT_EQ(first.planLegend, "Planned SV");
+  EXPECT_DOUBLE_EQ(first.plan.front().second, 40.0);
+  EXPECT_NEAR(first.planAhead, 120.0, 1.0);
+  EXPECT_NEAR(first.plan.back().first, 120.0, 1.0);
+  EXPECT_NEAR(first.plan.back().second, 30.0, 0.5);
+  // Held for five more polls: the soak's end is still 60 s ahead (it moved
+  // right with the time held), and those points are shaded.
+  const double held = headless::Now();
+  ASSERT_TRUE(AdvanceUntil([held] { return headless::Now() >= held + 5; }));
+  ASSERT_EQ(CurrentProfileStatus().state, PROFILE_HELD);
+  const ui::ControlSnapshot later = plan();
+  ASSERT_EQ(later.plan.size(), first.plan.size());
+  for (size_t i = 0; i < first.plan.size(); ++i) EXPECT_NEAR(later.plan[i].first, first.plan[i].first, 1e-6) << i;
+  ASSERT_FALSE(later.shades.empty());
+  EXPECT_GE(later.shades.back().second - later.shades.back().first, 3)
+      << later.shades.size() << " stretches, the last " << later.shades.back().first << ".."
+      << later.shades.back().second << " of " << later.totalPoints << " points";
+  EXPECT_EQ(later.shades.back().second, later.totalPoints - 1);
+
+  AbortProfile("by the test");
+  EXPECT_TRUE(plan().plan.empty());
+}
+
 TEST_F(ProfileWindowTest, ResumePromptAfterAnInterruptedRun) {
   const std::string file = std::filesystem::absolute(Write("long.json", kLongProfile)).string();
   Profile p;

@@ -64,15 +64,17 @@ TEST_F(QtKeyboard, MenusShowMnemonicsAndKeysAndButtonsTheirKeysInTooltips) {
     EXPECT_TRUE(menu->text().contains(QRegularExpression("&[A-Za-z]"))) << menu->text().toStdString();
     for (QAction *item : menu->menu()->actions()) {
       if (item->isSeparator()) continue;
-      EXPECT_TRUE(item->text().contains(QRegularExpression("&[A-Za-z]"))) << item->text().toStdString();
+      // Recent files carry their number as the key (1 to 4), as desktops have them.
+      EXPECT_TRUE(item->text().contains(QRegularExpression("&[A-Za-z0-9]"))) << item->text().toStdString();
     }
   }
-  EXPECT_EQ(menus, 5);
+  EXPECT_EQ(menus, 6);
   const struct {
     const char *item;
     QKeySequence key;
   } menuKeys[] = {{"MAINMENU_FILE_QUIT", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-                  {"MAINMENU_FILE_SAVE_CHART", QKeySequence(Qt::CTRL | Qt::Key_I)}};
+                  {"MAINMENU_FILE_SAVE_CHART", QKeySequence(Qt::CTRL | Qt::Key_I)},
+                  {"MAINMENU_PROFILE_RUN", QKeySequence(Qt::CTRL | Qt::Key_R)}};
   for (const auto &k : menuKeys) {
     auto *item = w->findChild<QAction *>(k.item);
     ASSERT_NE(item, nullptr) << k.item;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/panels/userint.h"
@@ -173,6 +174,15 @@ struct ControlSnapshot {
   std::vector<RingItemSnapshot> xAxisItems;  // label at point number `value`
   std::int64_t totalPoints = 0;              // since the last ClearStripChart
   bool chartPaused = false;                  // ATTR_STRIP_CHART_PAUSED: the view stands still
+  // What is to come (SetStripChartPlan): corners (seconds from the newest
+  // point, value), drawn dashed in a strip right of it, planAhead seconds wide.
+  std::vector<std::pair<double, double>> plan;
+  double planAhead = 0;
+  std::string planLegend;
+  // Stretches of points shaded (SetStripChartShading), by point number since
+  // the last clear, first to last.
+  std::vector<std::pair<std::int64_t, std::int64_t>> shades;
+  bool shading = false;
 };
 bool CopyControl(int panel, int control, ControlSnapshot *out);
 

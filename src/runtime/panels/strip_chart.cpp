@@ -50,7 +50,14 @@ int PlotStripChart(int panel, int control, const void *values, int numPoints, in
       }
     }
   }
+  const std::int64_t before = c->totalPoints;
   c->totalPoints += numPoints / traces;
+  if (c->shading && c->totalPoints > before) {
+    if (!c->shades.empty() && c->shades.back().second == before - 1)
+      c->shades.back().second = c->totalPoints - 1;
+    else
+      c->shades.emplace_back(before, c->totalPoints - 1);
+  }
   MarkChartLocked(panel, *c);
   return 0;
 }
@@ -62,7 +69,36 @@ int ClearStripChart(int panel, int control) {
   if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
   for (auto &t : c->screen) t.clear();
   c->totalPoints = 0;
+  c->shades.clear();
   ResetChartScreenLocked(panel, *c);
+  return 0;
+}
+
+int SetStripChartPlan(int panel, int control, const double *seconds, const double *values, int count,
+                      double aheadSeconds, const char *legend) {
+  if (count < 0 || (count > 0 && (!seconds || !values || !(aheadSeconds > 0)))) return UIE_INVALID_TYPE;
+  auto lock = LockModel();
+  Control *c = FindControlLocked(panel, control);
+  if (!c) return MissingControlLocked(panel);
+  if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
+  std::vector<std::pair<double, double>> plan;
+  plan.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) plan.emplace_back(seconds[i], values[i]);
+  const std::string name = legend ? legend : "";
+  if (plan == c->plan && aheadSeconds == c->planAhead && name == c->planLegend) return 0;
+  c->plan = std::move(plan);
+  c->planAhead = count > 0 ? aheadSeconds : 0;
+  c->planLegend = name;
+  MarkControlLocked(panel, control);
+  return 0;
+}
+
+int SetStripChartShading(int panel, int control, int on) {
+  auto lock = LockModel();
+  Control *c = FindControlLocked(panel, control);
+  if (!c) return MissingControlLocked(panel);
+  if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
+  c->shading = on != 0;
   return 0;
 }
 

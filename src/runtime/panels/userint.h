@@ -292,6 +292,14 @@ int SetRingItemAttribute(int panel, int control, int index, int attribute, int v
 int PlotStripChart(int panel, int control, const void *values, int numPoints, int start, int skip,
                    int dataType);
 int ClearStripChart(int panel, int control);
+// What is to come, beside what was: `count` corners of a curve at `seconds`
+// after the newest point, drawn dashed in a strip of its own right of it,
+// `aheadSeconds` wide, with `legend` as its name. count 0 takes it away.
+int SetStripChartPlan(int panel, int control, const double *seconds, const double *values, int count,
+                      double aheadSeconds, const char *legend);
+// While on, each point plotted joins a shaded stretch of the chart (a time
+// the process was held); ClearStripChart forgets the stretches.
+int SetStripChartShading(int panel, int control, int on);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
 int InsertAxisItem(int panel, int control, int axis, int index, const char *label, double value);
 int DeleteAxisItem(int panel, int control, int axis, int index, int count);  // count -1: all

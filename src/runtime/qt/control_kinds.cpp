@@ -319,6 +319,10 @@ void applyStripChart(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s
   if (s.yDivisions > 0) chart->setYDivisions(s.yDivisions);
   chart->setColors(Qt::black, QColor(0x50, 0x50, 0x50), toColor(s.labelColor));
   chart->setPaused(s.chartPaused);
+  chart->setPlan(s.plan, s.planAhead, toQ(s.planLegend));
+  std::vector<std::pair<long long, long long>> shades;
+  for (const auto &[from, to] : s.shades) shades.emplace_back(from, to);
+  chart->setShades(std::move(shades));
   bool sameLabels = last.kind == item.kind() && last.xAxisItems.size() == s.xAxisItems.size();
   for (size_t i = 0; sameLabels && i < s.xAxisItems.size(); ++i)
     sameLabels = last.xAxisItems[i].value == s.xAxisItems[i].value &&

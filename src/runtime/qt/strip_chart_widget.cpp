@@ -148,11 +148,84 @@ QRectF StripChartWidget::plotArea() const {
                 std::max(10, height() - kTopMargin - kBottomMargin));
 }
 
+void StripChartWidget::setPlan(std::vector<std::pair<double, double>> corners, double aheadSeconds,
+                               const QString &legend) {
+  if (corners == plan_ && aheadSeconds == planAhead_ && legend == planLegend_) return;
+  plan_ = std::move(corners);
+  planAhead_ = aheadSeconds;
+  planLegend_ = legend;
+  update();
+}
+
+void StripChartWidget::setShades(std::vector<std::pair<long long, long long>> spans) {
+  if (spans == shades_) return;
+  shades_ = std::move(spans);
+  update();
+}
+
+QRectF StripChartWidget::pointsArea(const QRectF &area) const {
+  if (plan_.empty() || !(planAhead_ > 0)) return area;
+  // A quarter of the width for what is to come: enough for the rest of a
+  // segment and the next, whatever their length (the strip has its own scale).
+  QRectF points = area;
+  points.setRight(area.right() - std::round(area.width() / 4));
+  return points;
+}
+
+void StripChartWidget::drawShades(QPainter &p, const QRectF &area) {
+  if (shades_.empty()) return;
+  const long long first = firstVisiblePoint();
+  const double xScale = area.width() / (pointsPerScreen_ - 1);
+  for (const auto &[from, to] : shades_) {
+    const double x0 = area.left() + static_cast<double>(from - first) * xScale;
+    const double x1 = area.left() + static_cast<double>(to - first) * xScale;
+    if (x1 < area.left() || x0 > area.right()) continue;
+    p.fillRect(QRectF(QPointF(std::max(x0, area.left()), area.top()), QPointF(std::min(x1 + 1, area.right()), area.bottom())),
+               QColor(0xFF, 0xB0, 0x00, 70));
+  }
+}
+
+void StripChartWidget::drawPlan(QPainter &p, const QRectF &area, const QRectF &strip, const QFontMetrics &fm) {
+  if (plan_.empty() || !(planAhead_ > 0)) return;
+  // "now" between what was and what is to come.
+  p.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1));
+  p.drawLine(QPointF(strip.left(), strip.top()), QPointF(strip.left(), strip.bottom()));
+  const double yScale = strip.height() / (yMax_ - yMin_);
+  QPolygonF line;
+  for (const auto &[seconds, value] : plan_)
+    line << QPointF(strip.left() + std::clamp(seconds / planAhead_, 0.0, 1.0) * strip.width(),
+                    strip.bottom() - (value - yMin_) * yScale);
+  const QColor planned(0x40, 0xA0, 0xFF);
+  p.save();
+  p.setClipRect(strip.adjusted(0, 0, 1, 0));
+  p.setPen(QPen(planned, 2, Qt::DashLine));
+  p.drawPolyline(line);
+  p.restore();
+  // Its time scale, and its name: the legend entry of the planned set value.
+  p.setPen(text_);
+  const int minutes = static_cast<int>(std::lround(planAhead_ / 60));
+  const QString ahead = minutes >= 120 ? QStringLiteral("+%1 h").arg(minutes / 60.0, 0, 'f', 1)
+                                       : QStringLiteral("+%1 min").arg(std::max(1, minutes));
+  p.drawText(QRectF(strip.right() - fm.horizontalAdvance(ahead) - 2, area.bottom() + 3,
+                    fm.horizontalAdvance(ahead) + 2, fm.height()),
+             Qt::AlignRight, ahead);
+  if (!planLegend_.isEmpty()) {
+    const QString name = QStringLiteral("- - ") + planLegend_;
+    const QRectF box(strip.left() + 4, strip.top() + 4, std::min(strip.width() - 8, fm.horizontalAdvance(name) + 8.0),
+                     fm.height() + 2);
+    p.fillRect(box, QColor(0, 0, 0, 160));
+    p.setPen(planned);
+    p.drawText(box, Qt::AlignCenter, fm.elidedText(name, Qt::ElideRight, static_cast<int>(box.width())));
+  }
+}
+
 void StripChartWidget::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const QRectF area = plotArea();
+  const QRectF whole = plotArea();
+  const QRectF area = pointsArea(whole);
   const QFontMetrics fm(font());
-  p.fillRect(area, plotBg_);
+  p.fillRect(whole, plotBg_);
+  drawShades(p, area);
   drawGrid(p, area, fm);
   drawXLabels(p, area, fm);
   p.setPen(text_);
@@ -171,8 +244,9 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
   for (const auto &trace : paused_ ? frozenTraces_ : traces_)
     drawTrace(p, area, trace, paused_ ? frozenTotal_ : total_);
   p.setClipping(false);
+  drawPlan(p, area, QRectF(QPointF(area.right(), whole.top()), whole.bottomRight()), fm);
   p.setPen(QPen(text_.isValid() ? grid_.lighter(180) : Qt::gray, 1));
-  p.drawRect(area);
+  p.drawRect(whole);
   if (paused_) drawPausedMark(p, area);
   if (hasFocus()) PaintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), false, palette());
 }

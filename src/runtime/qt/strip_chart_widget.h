@@ -53,6 +53,13 @@ class StripChartWidget : public QWidget {
   long long firstVisiblePoint() const;
   long long pointCount() const { return total_; }
 
+  // What is to come: corners (seconds after the newest point, value) drawn
+  // dashed in a strip right of the points, `aheadSeconds` wide, named
+  // `legend` there. Empty: no strip, the points take the whole width.
+  void setPlan(std::vector<std::pair<double, double>> corners, double aheadSeconds, const QString &legend);
+  // Stretches of points (numbers since the last clear, first to last) shaded.
+  void setShades(std::vector<std::pair<long long, long long>> spans);
+
  protected:
   void paintEvent(QPaintEvent *event) override;
 
@@ -66,6 +73,14 @@ class StripChartWidget : public QWidget {
   void drawXLabels(QPainter &p, const QRectF &area, const QFontMetrics &fm);
   void drawTrace(QPainter &p, const QRectF &area, const Trace &trace, long long total);
   void drawPausedMark(QPainter &p, const QRectF &area);
+  // The points' part of the plot area, and the plan's strip right of it.
+  QRectF pointsArea(const QRectF &area) const;
+  void drawShades(QPainter &p, const QRectF &area);
+  void drawPlan(QPainter &p, const QRectF &area, const QRectF &strip, const QFontMetrics &fm);
+  std::vector<std::pair<double, double>> plan_;
+  double planAhead_ = 0;
+  QString planLegend_;
+  std::vector<std::pair<long long, long long>> shades_;
   std::vector<Trace> traces_;
   long long total_ = 0;  // points plotted since the last clear
   // The view as it stood when paused.
