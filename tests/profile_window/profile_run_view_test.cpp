@@ -105,6 +105,28 @@ TEST_F(ProfileWindowTest, HoldResumeAdvanceAndAbortFromButtonsAndShortcuts) {
   EXPECT_TRUE(Dimmed(MAINPANEL_PROFILE_HOLD));
 }
 
+TEST_F(ProfileWindowTest, ALostControllerKeepsTheSetValueControlsDimmedUntilTheProfileEnds) {
+  StartUp();
+  ASSERT_TRUE(OpenProfileFile(Write("long.json", kLongProfile)));
+  RunOpenProfile();
+  ASSERT_EQ(StateWord(), "RUN");
+  // The controller stops answering: monitoring ends with its popup, the
+  // profile still owns the set value.
+  Fault(sim::FaultKind::Silent);
+  ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(appContext.monitorState.load(), MONITOR_READY);
+  EXPECT_FALSE(Dimmed(MAINPANEL_GO));
+  for (int id : {MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP, MAINPANEL_PRESET_1})
+    EXPECT_TRUE(Dimmed(id)) << id;
+  // Aborted, they are the operator's again.
+  headless::ScriptPopupAnswer(1);
+  ASSERT_EQ(headless::Commit(appContext.mainPanel, MAINPANEL_PROFILE_ABORT), 0);
+  EXPECT_EQ(StateWord(), "ABORTED");
+  for (int id : {MAINPANEL_SV_KNOB, MAINPANEL_SV_ENTRY, MAINPANEL_FINE_UP, MAINPANEL_PRESET_1})
+    EXPECT_FALSE(Dimmed(id)) << id;
+  sim_.clearFault();
+}
+
 TEST_F(ProfileWindowTest, HoldbackShowsHeld) {
   StartUp();
   // A band of 0.5 °C around a step the plant needs a while to reach.
