@@ -3,6 +3,7 @@
 // aborts it, STOP asks first, the set-value controls stay dimmed, and a run
 // the program's end interrupted is offered for resuming.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 #include "profile_window/profile_window_fixture.h"
@@ -162,8 +163,10 @@ TEST_F(ProfileWindowTest, TheChartShowsThePlanAheadStretchedWhileHeldAndTheHeldS
   EXPECT_NEAR(first.plan.back().second, 30.0, 0.5);
   // Held for five more polls: the soak's end is still 60 s ahead (it moved
   // right with the time held), and those points are shaded.
-  const double held = headless::Now();
-  ASSERT_TRUE(AdvanceUntil([held] { return headless::Now() >= held + 5; }));
+  // (Counted in points: on a busy machine the worker's polls lag behind the
+  // virtual clock.)
+  const std::int64_t heldAt = first.totalPoints;
+  ASSERT_TRUE(AdvanceUntil([&] { return plan().totalPoints >= heldAt + 5; }));
   ASSERT_EQ(CurrentProfileStatus().state, PROFILE_HELD);
   const ui::ControlSnapshot later = plan();
   ASSERT_EQ(later.plan.size(), first.plan.size());

@@ -111,7 +111,11 @@ TEST_F(ProfileScreen, TheMainWindowRunningAndHeld) {
   ASSERT_TRUE(OpenProfileFile(held));
   RunOpenProfile();
   ASSERT_TRUE(Until([] { return CurrentProfileStatus().state == PROFILE_HELD; }));
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // A few points taken while held (shaded), however busy the machine.
+  ASSERT_TRUE(Until([] {
+    const ui::ControlSnapshot chart = testing_support::Control(appContext.mainPanel, MAINPANEL_CHART);
+    return !chart.shades.empty() && chart.shades.back().second - chart.shades.back().first >= 2;
+  }));
   Until([] { return false; }, std::chrono::seconds(1));
   EXPECT_TRUE(KeepPicture(Grab(appContext.mainPanel), "profile_held.png"));
 
