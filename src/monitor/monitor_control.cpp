@@ -52,6 +52,7 @@
 #include "controller/link_status.h"
 #include "controller/reading_flow.h"
 #include "controller/serial_line.h"
+#include "controller/set_value_write.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/reading_displays.h"
@@ -214,15 +215,7 @@ void StartMonitoring() {
   // The controller may report a set value outside the range the knob and the
   // entry can show (they hold the nearer bound then). GO writes what they
   // show, never a value the operator could not have chosen.
-  c.setValue = SetValueInRange(c.setValue.load());
-  bool written = false;
-  {
-    // The write and its reply as one transaction: a reply read by anyone
-    // else would leave ours unread.
-    PortTransaction transaction;
-    written = SendControllerCommand(CMD_WRITE_SET_VALUE, 0) && ReplyArrived();
-  }
-  if (!written) {
+  if (!WriteControllerSetValue(SetValueInRange(c.setValue.load()))) {
     MarkReadingStale();
     errors.ShowFirst();
     return;

@@ -138,13 +138,10 @@ void ApplySound(int newSound) {
 }
 
 // One controller write and its reply, whole under the port lock, so that the
-// monitoring worker's polls never fall between them. The send's own result is
-// not consulted: a failed write is reported by the serial layer and then
-// leaves no reply to wait for.
-int WriteToController(int command, int option) {
-  PortTransaction transaction;
-  SendControllerCommand(command, option);
-  return ReplyArrived();
+// monitoring worker's polls never fall between them; a failed write waits
+// for no reply.
+bool WriteToController(int command, int option) {
+  return ExchangeControllerCommand(command, option) == COMMAND_REPLIED;
 }
 
 void ApplyDecimalPoint(int newDecimal) {
