@@ -111,6 +111,9 @@ int ProgramMain(int argc, char **argv) {
   // main is about to close (ShutdownApplication has stopped it already,
   // unless the loop ended some other way).
   StopMonitoringForExit();
+  // Every pool thread is joined here, in order, before the port closes and
+  // the statics they might use go.
+  CmtDiscardThreadPool(DEFAULT_THREAD_POOL_HANDLE);
   CloseCom(c.settings.comPort);
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();

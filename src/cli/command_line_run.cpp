@@ -18,6 +18,7 @@
 #include "controller/serial_line.h"
 #include "runtime/console/console.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/system/threadpool.h"
 #include "runtime/system/platform.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/data_file.h"
@@ -92,6 +93,9 @@ int BeginCommandLineRun() {
 }
 
 void EndCommandLineRun() {
+  // The poll loop's worker has ended (its end notice ended the loop): its
+  // thread is joined here, before the port closes.
+  CmtDiscardThreadPool(DEFAULT_THREAD_POOL_HANDLE);
   if (g_portOpen) CloseCom(appContext.settings.comPort.load());
   g_portOpen = false;
   console::Uninstall();

@@ -81,6 +81,8 @@ const char kStoppedText[] = "Monitoring stopped!";
 // Scheduled and its end notice not yet run (user-interface thread only
 // writes it; atomic because the tests read it from their own view).
 std::atomic<bool> workerActive{false};
+// The pool's id of the worker scheduled last (user-interface thread).
+int workerFunctionId = 0;
 // A GoCB still running: the serial write processes events, and a second
 // press arriving then must not start a second write (user-interface thread).
 bool goInProgress = false;
@@ -246,10 +248,9 @@ void StartMonitoring() {
     workerFailed = false;
   }
   workerActive = true;
-  int functionId = 0;
   const int result = CmtScheduleThreadPoolFunctionAdv(
       DEFAULT_THREAD_POOL_HANDLE, MonitorWorker, &workerJob, THREAD_PRIORITY_LOWEST, MonitorWorkerEnded,
-      EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &functionId);
+      EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &workerFunctionId);
   if (result < 0) {
     workerActive = false;
     StopRecording();
@@ -427,10 +428,11 @@ void StopMonitoringForExit() {
   // display was lost inside one of our own transactions, and the process ends
   // from there without ever returning to release it. Nothing to wait for then.
   if (!PortTransactionHeldByThisThread()) {
-    while (workerActive.load()) {
-      ProcessSystemEvents();
-      Delay(0.01);
-    }
+    // The worker waits for nothing this thread would have to do (no popup,
+    // not the port): its end is waited for on the pool's own condition, and
+    // its end notice, posted before it ended, then runs here.
+    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId, 0);
+    ProcessSystemEvents();
   }
   LogEvent(LOG_STATUS, kStoppedText, 0, 0);
 }
