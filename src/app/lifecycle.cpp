@@ -26,6 +26,7 @@
 #include "runtime/toolbox/com_ports.h"
 #include "runtime/toolbox/toolbox.h"
 #include "runtime/panels/userint.h"
+#include "settings/settings_dialog.h"
 #include "sim/simulator.h"
 
 #define BANNER_FONT "NIAppMetaFont"
@@ -120,13 +121,16 @@ int ProgramMain(int argc, char **argv) {
   return 0;
 }
 
-void LoadProgramSettings() {
+void LoadProgramSettings(bool fromDialog) {
   AppContext &c = appContext;
-  c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
-
-  TakeDefaultSettings(c.settingsPanel);
-  if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
-  c.settingsPanel = 0;
+  if (fromDialog) {
+    c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
+    TakeDefaultSettings(c.settingsPanel);
+    if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
+    c.settingsPanel = 0;
+  } else {
+    ApplyDefaultSettings();
+  }
 
   LoadRegistrySettings();
   // A port named on the command line is for this run (never stored: only

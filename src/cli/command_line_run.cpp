@@ -65,10 +65,10 @@ int BeginCommandLineRun() {
   // A full file system under "--log >> file" must end the run with a
   // message and a status, not kill it with a signal.
   rt::LetFileSizeLimitFailWrites();
-  // The Settings panel, whose defaults the settings start from, names
-  // callbacks: they must exist for it to load.
+  // The panels the modes load name callbacks: they must exist for a load.
   RegisterProgramCallbacks();
-  LoadProgramSettings();
+  // The defaults are the settings code's constants: no dialog is loaded.
+  LoadProgramSettings(false);
   int result = 0;
   SerialFailure failure;
   {

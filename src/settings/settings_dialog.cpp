@@ -325,3 +325,15 @@ int CentralHelp(int panel, int, int event, void *, int, int) {
   if (name == "MSPPANEL") SystemHelp(HELP_FILE, HELP_CONTEXT, SETTINGS_HELP_CONTEXT);
   return 0;
 }
+
+void ApplyDefaultSettings() {
+  AppSettings &s = appContext.settings;
+  s.comPort = DEFAULT_COM_PORT;
+  s.logToFile = DEFAULT_LOG_TO_FILE;
+  s.soundEnabled = DEFAULT_SOUND_ENABLED;
+  s.celsius = DEFAULT_CELSIUS;
+  s.oneDecimal = DEFAULT_ONE_DECIMAL;
+  s.chartTimeBase = DEFAULT_CHART_TIME_BASE;
+  s.autoScale = DEFAULT_AUTO_SCALE;
+  s.showHistory = DEFAULT_SHOW_HISTORY;
+}
