@@ -63,6 +63,19 @@ class Simulator {
   // Writes bytes to the line unasked (e.g. leftovers of an earlier reply).
   void sendBytes(const std::string &bytes);
 
+  // How the program at the other end set the line up, read back from the
+  // pseudo-terminal (a pseudo-terminal keeps the settings though it sends
+  // at no speed): false when there is no line to ask.
+  struct LineSettings {
+    long baudRate = 0;
+    int dataBits = 0;
+    int parity = 0;  // 0 none, 1 odd, 2 even
+    int stopBits = 0;
+    bool ctsHandshake = false;
+    bool raw = false;  // no echo, no line editing, no translation of bytes
+  };
+  bool lineSettings(LineSettings *out) const;
+
  private:
   void run();
   void execute(const Action &action);

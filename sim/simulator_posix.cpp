@@ -105,6 +105,36 @@ void Simulator::closeLine() {
 
 bool Simulator::running() const { return running_ && fd_ >= 0; }
 
+bool Simulator::lineSettings(LineSettings *out) const {
+  // The master end answers for the terminal's settings (its slave end's).
+  termios tio{};
+  const int fd = fd_;
+  if (fd < 0 || tcgetattr(fd, &tio) != 0) return false;
+  switch (cfgetospeed(&tio)) {
+    case B1200: out->baudRate = 1200; break;
+    case B2400: out->baudRate = 2400; break;
+    case B4800: out->baudRate = 4800; break;
+    case B9600: out->baudRate = 9600; break;
+    case B19200: out->baudRate = 19200; break;
+    case B38400: out->baudRate = 38400; break;
+    case B57600: out->baudRate = 57600; break;
+    case B115200: out->baudRate = 115200; break;
+    default: out->baudRate = -1; break;
+  }
+  switch (tio.c_cflag & CSIZE) {
+    case CS5: out->dataBits = 5; break;
+    case CS6: out->dataBits = 6; break;
+    case CS7: out->dataBits = 7; break;
+    default: out->dataBits = 8; break;
+  }
+  out->parity = !(tio.c_cflag & PARENB) ? 0 : (tio.c_cflag & PARODD) ? 1 : 2;
+  out->stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+  out->ctsHandshake = (tio.c_cflag & CRTSCTS) != 0;
+  out->raw = !(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) && !(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXON)) &&
+             !(tio.c_oflag & OPOST) && tio.c_cc[VMIN] == 0 && tio.c_cc[VTIME] == 0;
+  return true;
+}
+
 bool Simulator::writeAll(const std::string &bytes) {
   std::lock_guard<std::mutex> lock(writeMutex_);
   int fd = fd_;

@@ -20,4 +20,6 @@ bool Simulator::writeAll(const std::string &) { return false; }
 
 void Simulator::run() {}
 
+bool Simulator::lineSettings(LineSettings *) const { return false; }
+
 }  // namespace sim

@@ -8,6 +8,11 @@ own floor (folders on one floor stand beside each other). No file may take
 part in an include circle.
 
     python3 tools/check-includes.py [TOP]      # TOP: the top of the tree
+    python3 tools/check-includes.py --floors   # "folder floor" a line, for the build
+
+The build reads the table too (cmake/TrLibrary.cmake): each folder is a
+library whose files cannot include a header of a folder above or beside it,
+so a wrong include fails to compile as well as failing here.
 
 Prints every arrow that breaks the rule and every circle, and exits 1 when
 there is any. Tests, benchmarks and fuzz targets stand above everything and
@@ -105,6 +110,11 @@ def find_circles(graph):
 
 
 def main():
+    if sys.argv[1:] == ["--floors"]:
+        for level, row in enumerate(FLOORS):
+            for folder in row:
+                print(folder, level)
+        return 0
     top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                           os.path.join(os.path.dirname(__file__), ".."))
     floor = {folder: level for level, row in enumerate(FLOORS) for folder in row}

@@ -27,6 +27,7 @@
 #include "runtime/toolbox/com_ports.h"
 #include "runtime/toolbox/toolbox.h"
 #include "runtime/panels/userint.h"
+#include "settings/settings_dialog.h"
 #include "sim/simulator.h"
 
 #define BANNER_FONT "NIAppMetaFont"
@@ -112,19 +113,25 @@ int ProgramMain(int argc, char **argv) {
   // main is about to close (ShutdownApplication has stopped it already,
   // unless the loop ended some other way).
   StopMonitoringForExit();
+  // Every pool thread is joined here, in order, before the port closes and
+  // the statics they might use go.
+  CmtDiscardThreadPool(DEFAULT_THREAD_POOL_HANDLE);
   CloseCom(c.settings.comPort);
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();
   return 0;
 }
 
-void LoadProgramSettings() {
+void LoadProgramSettings(bool fromDialog) {
   AppContext &c = appContext;
-  c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
-
-  TakeDefaultSettings(c.settingsPanel);
-  if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
-  c.settingsPanel = 0;
+  if (fromDialog) {
+    c.settingsPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
+    TakeDefaultSettings(c.settingsPanel);
+    if (c.settingsPanel > 0) DiscardPanel(c.settingsPanel);
+    c.settingsPanel = 0;
+  } else {
+    ApplyDefaultSettings();
+  }
 
   LoadRegistrySettings();
   // A port named on the command line is for this run (never stored: only

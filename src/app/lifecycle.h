@@ -10,7 +10,11 @@ int ProgramMain(int argc, char **argv);
 // --simulate the built-in simulator behind the COM port. Needs a front end
 // (a first start shows its WARNING); the desktop's start and the command-line
 // modes both begin with it.
-void LoadProgramSettings();
+// fromDialog: the defaults from the Settings dialog's resource, as the
+// desktop takes them (a resource beside the program may change them);
+// otherwise from the settings code's constants (the command line, which
+// loads no panel).
+void LoadProgramSettings(bool fromDialog = true);
 void SetupMainPanel();
 int AppTimer(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int MainCallback(int panelOrMenuBar, int controlOrMenuItem, int event, void *callbackData, int eventData1,

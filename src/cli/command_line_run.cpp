@@ -18,6 +18,7 @@
 #include "controller/serial_line.h"
 #include "runtime/console/console.h"
 #include "runtime/rs232/rs232.h"
+#include "runtime/system/threadpool.h"
 #include "runtime/system/platform.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/data_file.h"
@@ -64,10 +65,10 @@ int BeginCommandLineRun() {
   // A full file system under "--log >> file" must end the run with a
   // message and a status, not kill it with a signal.
   rt::LetFileSizeLimitFailWrites();
-  // The Settings panel, whose defaults the settings start from, names
-  // callbacks: they must exist for it to load.
+  // The panels the modes load name callbacks: they must exist for a load.
   RegisterProgramCallbacks();
-  LoadProgramSettings();
+  // The defaults are the settings code's constants: no dialog is loaded.
+  LoadProgramSettings(false);
   int result = 0;
   SerialFailure failure;
   {
@@ -92,6 +93,9 @@ int BeginCommandLineRun() {
 }
 
 void EndCommandLineRun() {
+  // The poll loop's worker has ended (its end notice ended the loop): its
+  // thread is joined here, before the port closes.
+  CmtDiscardThreadPool(DEFAULT_THREAD_POOL_HANDLE);
   if (g_portOpen) CloseCom(appContext.settings.comPort.load());
   g_portOpen = false;
   console::Uninstall();

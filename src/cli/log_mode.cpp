@@ -31,14 +31,8 @@ LogOutput *g_output = nullptr;  // the run in progress, for its consumer
 void PrintRow(const Reading &reading) {
   LogOutput &out = *g_output;
   if (out.outputError != 0 || (out.count > 0 && out.printed >= out.count)) return;
-  RecordSample sample;
-  sample.wallTime = std::chrono::system_clock::to_time_t(reading.wallTime);
-  sample.secondsSinceStart = reading.time - out.start;
-  sample.setValueCelsius = reading.setValue;
-  sample.processValueCelsius = reading.processValue;
-  sample.celsius = reading.celsius;
-  sample.oneDecimal = reading.oneDecimal;
-  const std::string text = (out.printed == 0 ? RecordHeaderLine() : std::string()) + RecordRowLine(sample);
+  const std::string text =
+      (out.printed == 0 ? RecordHeaderLine() : std::string()) + RecordRowLine(SampleOf(reading, out.start));
   if (int err = WriteOutput(text)) {
     out.outputError = err;
     StopPollLoop();

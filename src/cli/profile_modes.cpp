@@ -70,13 +70,7 @@ bool LoadForMode(const std::string &file, ProfileFile *out) {
 }
 
 std::string Row(const Reading &r, const ProfileStatus &status) {
-  RecordSample s;
-  s.wallTime = std::chrono::system_clock::to_time_t(r.wallTime);
-  s.secondsSinceStart = r.time;
-  s.setValueCelsius = r.setValue;
-  s.processValueCelsius = r.processValue;
-  s.celsius = r.celsius;
-  s.oneDecimal = r.oneDecimal;
+  RecordSample s = SampleOf(r, 0);
   s.profileSegment = status.segment + 1;
   s.profileTargetCelsius = static_cast<float>(status.setPoint);
   s.profileState = RunStateName(status.state);

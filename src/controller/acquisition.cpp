@@ -40,8 +40,11 @@ struct Reply {
 // frame tests test, always from the same index and by the command's width.
 ReadResult ReadParameter(int command, bool echoTest, Reply *reply) {
   PortTransaction transaction;
-  if (!SendControllerCommand(command, 0)) return READ_NOT_SENT;
-  if (!ReplyArrived()) return READ_NO_DATA;
+  switch (ExchangeControllerCommand(command, 0)) {
+    case COMMAND_NOT_SENT: return READ_NOT_SENT;
+    case COMMAND_NO_REPLY: return READ_NO_DATA;
+    default: break;
+  }
   if (echoTest && !ReplyHasEcho(appContext.replyBuffer, ReadCommandText(command))) return READ_NO_DATA;
   std::memcpy(reply->bytes, appContext.replyBuffer, sizeof reply->bytes);
   return READ_DATA;

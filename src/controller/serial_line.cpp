@@ -279,6 +279,12 @@ int SendControllerCommand(int command, int option) {
   return n == frame.length ? 1 : 0;
 }
 
+int ExchangeControllerCommand(int command, int option) {
+  PortTransaction transaction;
+  if (!SendControllerCommand(command, option)) return COMMAND_NOT_SENT;
+  return ReplyArrived() ? COMMAND_REPLIED : COMMAND_NO_REPLY;
+}
+
 int WriteFrame(const char *frame, int length) {
   PortTransaction transaction;
   int port = Port();

@@ -32,6 +32,16 @@ int ReadControllerReply(int maxLength);
 double ReplyTimeBound();
 // 1 when a reply with at least one character arrived in appContext.replyBuffer.
 int ReplyArrived();
+// One command and its reply, whole under the port lock: the frame is
+// written and, only when every byte of it went out, the reply read. A failed
+// write has been reported and leaves nothing to wait for. The caller parses
+// appContext.replyBuffer under its own PortTransaction when it needs it.
+enum CommandExchange {
+  COMMAND_NOT_SENT = -1,  // the frame was not written whole (or no such command)
+  COMMAND_NO_REPLY = 0,   // written, but no reply with at least one character
+  COMMAND_REPLIED = 1,    // the reply is in appContext.replyBuffer
+};
+int ExchangeControllerCommand(int command, int option);
 // True when the calling thread's last reply read heard nothing at all from
 // the line (no byte within the time-out): a silent line, as opposed to a
 // reply that came wrong.

@@ -9,5 +9,5 @@ int WriteControllerSetValue(float celsius) {
   // the controller's set value into the same field.
   PortTransaction transaction;
   appContext.setValue = celsius;
-  return SendControllerCommand(CMD_WRITE_SET_VALUE, 0) && ReplyArrived() ? 1 : 0;
+  return ExchangeControllerCommand(CMD_WRITE_SET_VALUE, 0) == COMMAND_REPLIED ? 1 : 0;
 }

@@ -52,6 +52,7 @@
 #include "controller/link_status.h"
 #include "controller/reading_flow.h"
 #include "controller/serial_line.h"
+#include "controller/set_value_write.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
 #include "monitor/reading_displays.h"
@@ -80,6 +81,8 @@ const char kStoppedText[] = "Monitoring stopped!";
 // Scheduled and its end notice not yet run (user-interface thread only
 // writes it; atomic because the tests read it from their own view).
 std::atomic<bool> workerActive{false};
+// The pool's id of the worker scheduled last (user-interface thread).
+int workerFunctionId = 0;
 // A GoCB still running: the serial write processes events, and a second
 // press arriving then must not start a second write (user-interface thread).
 bool goInProgress = false;
@@ -229,15 +232,7 @@ void StartMonitoring() {
   // The controller may report a set value outside the range the knob and the
   // entry can show (they hold the nearer bound then). GO writes what they
   // show, never a value the operator could not have chosen.
-  c.setValue = SetValueInRange(c.setValue.load());
-  bool written = false;
-  {
-    // The write and its reply as one transaction: a reply read by anyone
-    // else would leave ours unread.
-    PortTransaction transaction;
-    written = SendControllerCommand(CMD_WRITE_SET_VALUE, 0) && ReplyArrived();
-  }
-  if (!written) {
+  if (!WriteControllerSetValue(SetValueInRange(c.setValue.load()))) {
     MarkReadingStale();
     errors.ShowFirst();
     return;
@@ -268,10 +263,9 @@ void StartMonitoring() {
     workerFailed = false;
   }
   workerActive = true;
-  int functionId = 0;
   const int result = CmtScheduleThreadPoolFunctionAdv(
       DEFAULT_THREAD_POOL_HANDLE, MonitorWorker, &workerJob, THREAD_PRIORITY_LOWEST, MonitorWorkerEnded,
-      EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &functionId);
+      EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(), &workerFunctionId);
   if (result < 0) {
     workerActive = false;
     StopRecording();
@@ -475,10 +469,11 @@ void StopMonitoringForExit() {
   // display was lost inside one of our own transactions, and the process ends
   // from there without ever returning to release it. Nothing to wait for then.
   if (!PortTransactionHeldByThisThread()) {
-    while (workerActive.load()) {
-      ProcessSystemEvents();
-      Delay(0.01);
-    }
+    // The worker waits for nothing this thread would have to do (no popup,
+    // not the port): its end is waited for on the pool's own condition, and
+    // its end notice, posted before it ended, then runs here.
+    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId, 0);
+    ProcessSystemEvents();
   }
   LogEvent(LOG_STATUS, kStoppedText, 0, 0);
 }

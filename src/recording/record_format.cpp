@@ -1,5 +1,7 @@
 #include "recording/record_format.h"
 
+#include <chrono>
+
 #include "runtime/system/local_time.h"
 #include "runtime/system/numbers.h"
 #include "setpoint/units.h"
@@ -27,3 +29,14 @@ std::string RecordRowLine(const RecordSample &s) {
 }
 
 std::string RecordFileName(std::time_t start) { return FileNameLocalTime(start) + ".csv"; }
+
+RecordSample SampleOf(const Reading &reading, double runStart) {
+  RecordSample sample;
+  sample.wallTime = std::chrono::system_clock::to_time_t(reading.wallTime);
+  sample.secondsSinceStart = reading.time - runStart;
+  sample.setValueCelsius = reading.setValue;
+  sample.processValueCelsius = reading.processValue;
+  sample.celsius = reading.celsius;
+  sample.oneDecimal = reading.oneDecimal;
+  return sample;
+}

@@ -26,6 +26,8 @@
 #include <ctime>
 #include <string>
 
+#include "controller/reading.h"
+
 struct RecordSample {
   std::time_t wallTime = 0;      // when the poll ended
   double secondsSinceStart = 0;  // steady time since the recording began
@@ -38,6 +40,10 @@ struct RecordSample {
   float profileTargetCelsius = 0;
   std::string profileState;
 };
+
+// The sample of a reading: its time, and the seconds since `runStart` (on
+// the reading's clock, Timer()); the profile columns stay empty.
+RecordSample SampleOf(const Reading &reading, double runStart);
 
 // The header line and one row, each ending in a line feed; withProfile adds
 // the profile run's three column names.

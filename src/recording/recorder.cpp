@@ -124,14 +124,7 @@ void RecordReading(const Reading &reading) {
   Recording &r = R();
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.file == INVALID_DATA_FILE) return;
-  RecordSample sample;
-  sample.wallTime = std::chrono::system_clock::to_time_t(reading.wallTime);
-  sample.secondsSinceStart = reading.time - r.runStart;
-  sample.setValueCelsius = reading.setValue;
-  sample.processValueCelsius = reading.processValue;
-  sample.celsius = reading.celsius;
-  sample.oneDecimal = reading.oneDecimal;
-  const int err = DataFileAppend(r.file, RecordRowLine(sample));
+  const int err = DataFileAppend(r.file, RecordRowLine(SampleOf(reading, r.runStart)));
   if (err == 0) {
     ++r.rows;
     return;

@@ -138,13 +138,10 @@ void ApplySound(int newSound) {
 }
 
 // One controller write and its reply, whole under the port lock, so that the
-// monitoring worker's polls never fall between them. The send's own result is
-// not consulted: a failed write is reported by the serial layer and then
-// leaves no reply to wait for.
-int WriteToController(int command, int option) {
-  PortTransaction transaction;
-  SendControllerCommand(command, option);
-  return ReplyArrived();
+// monitoring worker's polls never fall between them; a failed write waits
+// for no reply.
+bool WriteToController(int command, int option) {
+  return ExchangeControllerCommand(command, option) == COMMAND_REPLIED;
 }
 
 void ApplyDecimalPoint(int newDecimal) {
@@ -327,4 +324,16 @@ int CentralHelp(int panel, int, int event, void *, int, int) {
   if (GetPanelAttribute(panel, ATTR_CONSTANT_NAME, &name) < 0) return 0;
   if (name == "MSPPANEL") SystemHelp(HELP_FILE, HELP_CONTEXT, SETTINGS_HELP_CONTEXT);
   return 0;
+}
+
+void ApplyDefaultSettings() {
+  AppSettings &s = appContext.settings;
+  s.comPort = DEFAULT_COM_PORT;
+  s.logToFile = DEFAULT_LOG_TO_FILE;
+  s.soundEnabled = DEFAULT_SOUND_ENABLED;
+  s.celsius = DEFAULT_CELSIUS;
+  s.oneDecimal = DEFAULT_ONE_DECIMAL;
+  s.chartTimeBase = DEFAULT_CHART_TIME_BASE;
+  s.autoScale = DEFAULT_AUTO_SCALE;
+  s.showHistory = DEFAULT_SHOW_HISTORY;
 }

@@ -7,6 +7,19 @@
 // The context number of the dialog's topic in the help file.
 #define SETTINGS_HELP_CONTEXT 5
 
+// The settings before any are stored: those the dialog's controls start
+// with in launchexe.uir (a test holds the two together). The command-line
+// modes take them from here and never load the dialog.
+#define DEFAULT_COM_PORT 1
+#define DEFAULT_SOUND_ENABLED 1
+#define DEFAULT_CELSIUS 1
+#define DEFAULT_ONE_DECIMAL 1
+#define DEFAULT_CHART_TIME_BASE 1
+#define DEFAULT_AUTO_SCALE 1
+#define DEFAULT_SHOW_HISTORY 1
+#define DEFAULT_LOG_TO_FILE 0
+void ApplyDefaultSettings();
+
 // The Settings button and the Settings menu command: open the dialog filled
 // from the current settings, as a modal popup.
 int SettingsCB(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

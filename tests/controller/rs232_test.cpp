@@ -1,11 +1,13 @@
-// The serial library on pseudo-terminals and on paths that are no ports.
+// The POSIX serial back end: paths that are no ports, the advice on a
+// refused open, the device names, and devices that vanish and come back.
+// What every back end does alike is in rs232_conformance_test.cpp.
 #include "runtime/rs232/rs232.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,97 +95,19 @@ TEST(Rs232Open, DefaultDeviceAndMapping) {
   EXPECT_EQ(SetComPortDevice(0, "/dev/x"), RS232_ERR_INVALID_PORT);
 }
 
-class Rs232PtyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim_.StartOn(5));
-    path_ = sim_.path();
-    ASSERT_EQ(Open(5), 0);
-  }
-  void TearDown() override {
-    CloseCom(6);
-    SetComPortDevice(6, nullptr);
-  }
-  testing_support::SimulatedPort sim_;
-  std::string path_;
-};
-
-TEST_F(Rs232PtyTest, ThePortIsExclusive) {
-  SetComPortDevice(6, path_.c_str());
-  EXPECT_EQ(Open(6), RS232_ERR_PORT_IN_USE);
-  // Reopening the same number starts over and works.
-  EXPECT_EQ(Open(5), 0);
-  CloseCom(5);
-  EXPECT_EQ(Open(6), 0);
-}
-
-TEST_F(Rs232PtyTest, ReadTimesOutWithWhatArrived) {
-  SetComTime(5, 0.05);
-  char buf[8];
-  EXPECT_EQ(ComRd(5, buf, 1), 0);
-  EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
-  EXPECT_STREQ(GetRS232ErrorString(RS232_ERR_TIMEOUT), "Timeout error: the controller did not answer.");
-  sim_.sendBytes("abc");
-  EXPECT_EQ(ComRd(5, buf, 5), 3);
-  EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
-  EXPECT_EQ(std::string(buf, 3), "abc");
-}
-
-TEST_F(Rs232PtyTest, FlushInQDiscardsWhatWaits) {
-  sim_.sendBytes("leftover\r");
-  // The line discipline hands written bytes to the reader a moment later.
-  for (int i = 0; i < 2000 && GetInQLen(5) < 9; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(GetInQLen(5), 9);
-  EXPECT_EQ(FlushInQ(5), 0);
-  EXPECT_EQ(GetInQLen(5), 0);
-  SetComTime(5, 0.05);
-  char c;
-  EXPECT_EQ(ComRd(5, &c, 1), 0);
-}
-
-TEST_F(Rs232PtyTest, LastErrorBelongsToTheCallingThread) {
-  SetComTime(5, 0.02);
-  char c;
-  EXPECT_EQ(ComRd(5, &c, 1), 0);
-  ASSERT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
-  int other = -1;
-  std::thread([&] {
-    FlushOutQ(5);
-    other = ReturnRS232Err();
-  }).join();
-  EXPECT_EQ(other, 0);
-  EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
-}
-
-TEST_F(Rs232PtyTest, CancelWakesABlockedReadAndFailsEveryLaterWaitUntilClosed) {
-  // A read that would wait a minute for a silent controller.
-  SetComTime(5, 60.0);
-  int result = 1, error = 0;
-  std::atomic<bool> reading{false};
-  std::thread reader([&] {
-    char c;
-    reading = true;
-    result = ComRd(5, &c, 1);
-    error = ReturnRS232Err();
-  });
-  while (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// What only a simulator in this process can show: bytes that wait in the
+// queue are not read once the port's waits are cancelled.
+TEST(Rs232Cancel, BytesThatWaitAreNotReadAfterACancel) {
+  testing_support::SimulatedPort sim;
+  ASSERT_TRUE(sim.StartOn(5));
+  ASSERT_EQ(Open(5), 0);
+  sim.sendBytes("late\r");
+  for (int i = 0; i < 2000 && GetInQLen(5) < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(GetInQLen(5), 5);
   EXPECT_EQ(CancelComWaits(5), 0);
-  reader.join();  // woken by the cancel, not by the minute
-  EXPECT_EQ(result, RS232_ERR_CANCELLED);
-  EXPECT_EQ(error, RS232_ERR_CANCELLED);
-  // Later reads and writes, and a reopen, fail at once, bytes waiting or not.
-  sim_.sendBytes("late\r");
   char c;
   EXPECT_EQ(ComRd(5, &c, 1), RS232_ERR_CANCELLED);
-  EXPECT_EQ(ComWrt(5, "x", 1), RS232_ERR_CANCELLED);
-  EXPECT_EQ(ReopenCom(5), RS232_ERR_CANCELLED);
   EXPECT_EQ(CloseCom(5), 0);
-  // A port opened again waits as usual.
-  ASSERT_EQ(Open(5), 0);
-  SetComTime(5, 0.05);
-  EXPECT_EQ(ComRd(5, &c, 1), 0);
-  EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
 }
 
 // Descriptors of this process open on `path`.

@@ -27,6 +27,7 @@
 #include "support/panel_reads.h"
 #include "support/program_reads.h"
 #include "support/simulated_port.h"
+#include "support/thread_blocked.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -446,7 +447,9 @@ TEST_F(TransactionTest, ACancelledExchangeEndsWithoutPopupOrHistoryEntry) {
   Fault(sim::FaultKind::Silent);
   std::atomic<bool> sent{false};
   std::atomic<int> first{-1}, later{-1};
+  testing_support::ThreadMark reader;
   std::thread worker([&] {
+    reader.Mark();
     {
       PortTransaction t;
       if (SendControllerCommand(CMD_READ_SET_VALUE, 0)) {
@@ -458,7 +461,10 @@ TEST_F(TransactionTest, ACancelledExchangeEndsWithoutPopupOrHistoryEntry) {
     later = SendControllerCommand(CMD_READ_PROCESS_VALUE, 0);
   });
   ASSERT_TRUE(sim_.waitForFrames(1));
-  while (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Cancelled while the reply's read waits in the system: a cancel before it
+  // began would fail it at once and prove nothing.
+  ASSERT_TRUE(reader.WaitUntilBlocked()) << "the reply's read never blocked";
+  ASSERT_TRUE(sent.load());
   CancelControllerPortWaits();
   worker.join();
   EXPECT_EQ(first.load(), 0);

@@ -13,34 +13,14 @@ e2e_start
 seed_settings 1 1
 
 # The controller: commands on a pipe, its answers (frame dumps) in a file.
-mkfifo sim.in
-exec 3<>sim.in
-"$simexe" <sim.in >>sim.out 2>sim.err & sim=$!
-wait_for 10 test -s sim.out || { echo "the simulator did not start"; exit 1; }
-pty=$(head -n 1 sim.out)
-
-# frames_match REGEX: the controller has received frames whose list, one a
-# line, matches the (multi-line, awk) pattern. The "state" line ends a dump.
-frames() {
-  : >sim.out
-  echo frames >&3
-  echo state >&3
-  wait_for 10 grep -q '^SV ' sim.out
-  grep -v '^SV ' sim.out
-}
-received() { frames | grep -c -- "$1" || true; }
-# shellcheck disable=SC2016  # the dollar of a frame, not a variable
-queried() { [ "$(received '^\$0101R02')" -ge 1 ]; }           # the start-up query's last read
-more_frames_than() { [ "$(received '^\$')" -gt "$1" ]; }
-polls_after_go() {  # reads of the unit (the last of a poll) after the GO write
-  frames | awk '/^\$0101W09/ { go = 1; n = 0 } go && /^\$0101RB9/ { n++ } END { exit !(go && n >= 2) }'
-}
+start_sim
 
 start_program --port "1=$pty"
 
 wait_for 60 has_history_window || { echo "main window never appeared"; cat out.log; exit 1; }
+# Past its last write the start-up query handles no keys: Ctrl+G waits for
+# its end, and finds the program ready.
 wait_for 30 queried || { echo "no start-up query"; frames; exit 1; }
-sleep 1
 key ctrl+g
 wait_for 30 polls_after_go || { echo "monitoring did not start"; frames; exit 1; }
 

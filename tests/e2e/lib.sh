@@ -52,6 +52,52 @@ wait_for() {  # wait_for SECONDS CMD...: true once CMD succeeds
   for _ in $(seq 1 $(( limit * 10 ))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
+# gone CMD...: true once CMD fails (a window closed, a popup answered).
+gone() { ! "$@"; }
+
+# start_sim: tr5120-sim ($simexe) on a new pseudo-terminal, its commands on
+# descriptor 3, its answers (frame dumps) in sim.out. Sets pty and sim.
+start_sim() {
+  mkfifo sim.in
+  exec 3<>sim.in
+  "$simexe" <sim.in >>sim.out 2>sim.err & sim=$!
+  wait_for 10 test -s sim.out || { echo "the simulator did not start"; exit 1; }
+  pty=$(head -n 1 sim.out)
+}
+# The frames the controller has received since it started, one a line. The
+# "state" line ends a dump.
+frames() {
+  : >sim.out
+  echo frames >&3
+  echo state >&3
+  wait_for 10 grep -q '^SV ' sim.out
+  grep -v '^SV ' sim.out
+}
+received() { frames | grep -c -- "$1" || true; }
+# queried [N]: the start-up query's last read has come N times (1 unless
+# given): the program is past its start-up query.
+# shellcheck disable=SC2016  # the dollar of a frame, not a variable
+queried() { [ "$(received '^\$0101R02')" -ge "${1:-1}" ]; }
+more_frames_than() { [ "$(received '^\$')" -gt "$1" ]; }
+# polls_after_go [N]: N polls (2 unless given) have ended since the last GO
+# write (their last read is the unit's).
+polls_after_go() {
+  frames | awk -v want="${1:-2}" '/^\$0101W09/ { go = 1; n = 0 } go && /^\$0101RB9/ { n++ } END { exit !(go && n >= want) }'
+}
+# ring_choose TITLE X Y KEYS...: opens the ring (a drop-down list) at X Y of
+# a window, and once its list shows, chooses with the keys; returns when the
+# list has closed again.
+popups() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+popups_more_than() { [ "$(popups)" -gt "$1" ]; }
+ring_choose() {
+  local title=$1 x=$2 y=$3; shift 3
+  local before; before=$(popups)
+  click "$title" "$x" "$y"
+  wait_for 30 popups_more_than "$before" || { echo "the list at $x,$y did not open"; exit 1; }
+  xdotool key "$@"
+  wait_for 30 gone popups_more_than "$before" || { echo "the list at $x,$y did not close"; exit 1; }
+}
+
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 main_window() { window 'TR5120 Programmer'; }
 has_window() { [ -n "$(window "$1")" ]; }

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Start-up on the simulated controller, GO with Ctrl+G, STOP with Ctrl+S, quit
+# Start-up on the simulated controller (tr5120-sim), GO with Ctrl+G, STOP with Ctrl+S, quit
 # with Ctrl+Q; the exit status is 0 and the history file tells the story.
 set -euo pipefail
-exe=$1
+exe=$1 simexe=$2
 . "$(dirname "$0")/lib.sh"
 e2e_start
 seed_settings 1 1
-start_program --simulate
+start_sim
+start_program --port "1=$pty"
 
 # The main window appears when the intro has ended; the controller is read
-# right after, with the identity banner shown for two seconds.
+# right after. Past the query's last write the program handles no keys
+# until the query has ended: Ctrl+G finds it ready.
 wait_for 60 has_history_window || { echo "main window never appeared"; cat out.log; exit 1; }
-sleep 6
+wait_for 30 queried || { echo "no start-up query"; frames; exit 1; }
 key ctrl+g
-sleep 4
+wait_for 30 polls_after_go || { echo "monitoring did not start"; frames; exit 1; }
+# STOP, then Quit: the keys are handled in their order, so Quit finds
+# monitoring stopped and asks nothing.
 key ctrl+s
-sleep 4
 key ctrl+q
 
 wait_exit

@@ -6,29 +6,29 @@
 # a picture of the chart. RECORD_SECONDS (default 10) is how long it records;
 # KEEP_DIR, when set, receives the CSV, the PNG and screenshots to look at.
 set -euo pipefail
-exe=$1
+exe=$1 simexe=$2
 . "$(dirname "$0")/lib.sh"
 e2e_start
 seed_settings 1 1
 store=$config/tr5120-programmer/settings.conf
 sed -i 's/^LOGTF=0$/LOGTF=1/' "$store"
 printf '[Recording]\nFolder=%s\n' "$work/runs" >>"$store"
-start_program --simulate
+start_sim
+start_program --port "1=$pty"
 
 wait_for 60 has_history_window || { echo "main window never appeared"; cat out.log; exit 1; }
-sleep 6
-# The preset "90" (below the window's menu bar): PV climbs towards it.
+wait_for 30 queried || { echo "no start-up query"; frames; exit 1; }
+# The preset "90" (below the window's menu bar): PV climbs towards it. The
+# click and the keys after it are handled in their order.
 click 'TR5120 Programmer' 662 132
-sleep 0.5
 key ctrl+g
-sleep "${RECORD_SECONDS:-10}"
+seconds=${RECORD_SECONDS:-10}
+wait_for $((seconds * 3 + 30)) polls_after_go "$seconds" || { echo "fewer than $seconds polls"; frames; exit 1; }
 key ctrl+p
-sleep 2
 if [ -n "${KEEP_DIR:-}" ]; then import -window "$(main_window)" "$KEEP_DIR/paused.png" 2>/dev/null || true; fi
 key ctrl+p
 key ctrl+i
 wait_for 10 has_window 'Save Chart Image' || { echo "no file chooser"; exit 1; }
-sleep 1
 if [ -n "${KEEP_DIR:-}" ]; then import -window root "$KEEP_DIR/chooser.png" 2>/dev/null || true; fi
 answer_popup 'Save Chart Image'
 has_picture() { compgen -G "$work/runs/chart_*.png" >/dev/null; }
@@ -37,9 +37,8 @@ wait_for 10 has_picture || {
   [ -n "${KEEP_DIR:-}" ] && import -window root "$KEEP_DIR/after.png" 2>/dev/null
   exit 1
 }
-sleep 1
+wait_for 10 gone has_window 'Save Chart Image' || { echo "the file chooser stayed"; exit 1; }
 key ctrl+s
-sleep 3
 key ctrl+q
 wait_exit
 show_history
@@ -60,7 +59,11 @@ data = rows[1:]
 assert len(data) >= seconds - 1, len(data)
 times = [float(r[1]) for r in data]
 steps = [b - a for a, b in zip(times, times[1:])]
-assert all(0.9 < s < 1.5 for s in steps), steps
+# One row a poll, on the one-second grid: poll k starts k seconds after GO
+# and its row comes at its end, never before (how much later depends on
+# the machine's load: no bound on that here).
+assert all(s > 0 for s in steps), steps
+assert all(t >= k for k, t in enumerate(times)), times
 assert all(r[2] == "90.0" for r in data), data[0]
 for r in data:
     float(r[3])

@@ -129,10 +129,21 @@ TEST_F(RecordingTest, EachPollIsOneRowAndOneChartPointAlsoWhenPollsAreSlow) {
   sim_.setProcessValue(90.1);
   ASSERT_TRUE(WaitForRows(RowsNow() + 2));
 
-  const Csv csv = ReadCsv(path);
+  // The reads and the file counted at one moment between polls: on a busy
+  // machine the worker's wait for its next poll may end by itself (the
+  // clock's real-time safety) while the test reads, and a poll under way has
+  // sent its read before its row is written. An extra read never gets a row.
+  Csv csv;
+  size_t reads = 0;
+  const bool between = headless::WaitUntil([&] {
+    headless::ProcessPending();
+    reads = FramesWith("R05");
+    csv = ReadCsv(path);
+    return FramesWith("R05") == reads && reads == csv.rows.size() - 1;
+  });
   const size_t rows = csv.rows.size() - 1;
+  EXPECT_TRUE(between) << reads << " process-value reads, " << rows << " rows";  // one read a poll
   EXPECT_EQ(static_cast<size_t>(c.plotCount.load()), rows);  // one chart point a row
-  EXPECT_EQ(FramesWith("R05"), rows);                          // one process-value read a poll
   double last = -1;
   for (size_t i = 1; i < csv.rows.size(); ++i) {
     const double seconds = Number(csv.rows[i][1]);

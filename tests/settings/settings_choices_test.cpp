@@ -146,7 +146,7 @@ TEST_F(SettingsDialogTest, ANewPortThatDoesNotOpenIsKeptAndReportedOnce) {
   ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
 
   const std::string cause = "COM7 (/nonexistent/tr5120-port): No such file or directory.";
-  // The write fails, and the reply the dialog reads after it anyway.
+  // The write fails, and no reply is waited for after it.
   const std::string notOpen = "\033fgFF0000ERR : Port is not open. COM7 (/nonexistent/tr5120-port): It could not be "
                               "opened. No such file or directory.";
   EXPECT_EQ(appContext.settings.comPort.load(), 7);
@@ -155,7 +155,7 @@ TEST_F(SettingsDialogTest, ANewPortThatDoesNotOpenIsKeptAndReportedOnce) {
             (std::vector<std::string>{
                 Info("Global COM port change to: COM7"),
                 "\033fgFF0000ERR : Could not open the selected COM port. " + cause,
-                Info("Global sound enable change: DISABLED"), notOpen, notOpen}));
+                Info("Global sound enable change: DISABLED"), notOpen}));
   EXPECT_FALSE(PanelExists(dialog));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/frames.h"
+#include "runtime/rs232/rs232.h"
 #include "runtime/system/clock.h"
 #include "settings/settings_fixture.h"
 
@@ -96,6 +97,32 @@ TEST_F(SettingsDialogTest, DecimalPointThenUnitEachAppliedOnlyOnItsOwnReply) {
     const float expectedHigh = c.unitApplied ? 104.0f + 50.0f : 40.0f + 25.0f;
     EXPECT_EQ(appContext.chartHigh.load(), expectedHigh);
   }
+}
+
+// A write that fails leaves no reply to wait for: the dialog reads none,
+// and each failed write is one entry, not two (the write's and a read's).
+TEST_F(SettingsDialogTest, AFailedWriteWaitsForNoReply) {
+  // The line goes away under the program (the port stays chosen and open in
+  // its eyes): every write fails at once.
+  ASSERT_EQ(CloseCom(kPort), 0);
+  const int dialog = OpenDialog();
+  ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_DECIMAL, 0), 0);
+  ASSERT_EQ(headless::ChangeValue(dialog, MSPPANEL_UNIT, 0), 0);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+  headless::ProcessPending();
+
+  const std::vector<SerialTraceEntry> trace = SerialTrace();
+  ASSERT_EQ(trace.size(), 2u);  // the decimal point's frame, then the unit's
+  for (const SerialTraceEntry &e : trace) {
+    EXPECT_TRUE(e.sent) << "a reply was read after a failed write";
+    EXPECT_EQ(e.result, RS232_ERR_PORT_NOT_OPEN);
+  }
+  const std::string failed = "\033fgFF0000ERR : Port is not open. COM3 (" + sim_.path() + "): The port is closed.";
+  EXPECT_EQ(HistoryLabels(), (std::vector<std::string>{failed, failed}));
+  EXPECT_EQ(PopupTexts().size(), 1u);
+  EXPECT_TRUE(sim_.receivedFrames().empty());
+  EXPECT_EQ(appContext.settings.oneDecimal.load(), 1);
+  EXPECT_EQ(appContext.settings.celsius.load(), 1);
 }
 
 TEST_F(SettingsDialogTest, UnitSwitchWithManualRangeKeepsTheNumbersOfTheLimits) {

@@ -307,5 +307,34 @@ TEST_F(SettingsDialogTest, WithoutItsResourceTheDialogSimplyDoesNotOpen) {
   EXPECT_EQ(headless::Commit(appContext.mainPanel, MAINPANEL_BUTTON_43), 0);
 }
 
+// The command line starts from the settings code's constants and the
+// desktop from the dialog's resource: both must start alike.
+TEST_F(SettingsDialogTest, TheDefaultConstantsAreTheDialogsOwn) {
+  const int panel = LoadPanel(0, "launchexe.uir", MSPPANEL);
+  ASSERT_GT(panel, 0);
+  const struct {
+    int control;
+    int constant;
+  } cases[] = {
+      {MSPPANEL_COMPORT, DEFAULT_COM_PORT},       {MSPPANEL_SOUND, DEFAULT_SOUND_ENABLED},
+      {MSPPANEL_UNIT, DEFAULT_CELSIUS},           {MSPPANEL_DECIMAL, DEFAULT_ONE_DECIMAL},
+      {MSPPANEL_TIMEBASE, DEFAULT_CHART_TIME_BASE}, {MSPPANEL_AUTOSCALE, DEFAULT_AUTO_SCALE},
+      {MSPPANEL_SHOWHISTORY, DEFAULT_SHOW_HISTORY}, {MSPPANEL_RECORD, DEFAULT_LOG_TO_FILE},
+  };
+  for (const auto &c : cases) EXPECT_EQ(static_cast<int>(Value(panel, c.control)), c.constant) << c.control;
+  DiscardPanel(panel);
+
+  ApplyDefaultSettings();
+  const AppSettings &s = appContext.settings;
+  EXPECT_EQ(s.comPort.load(), DEFAULT_COM_PORT);
+  EXPECT_EQ(s.soundEnabled, DEFAULT_SOUND_ENABLED);
+  EXPECT_EQ(s.celsius.load(), DEFAULT_CELSIUS);
+  EXPECT_EQ(s.oneDecimal.load(), DEFAULT_ONE_DECIMAL);
+  EXPECT_EQ(s.chartTimeBase.load(), DEFAULT_CHART_TIME_BASE);
+  EXPECT_EQ(s.autoScale.load(), DEFAULT_AUTO_SCALE);
+  EXPECT_EQ(s.showHistory, DEFAULT_SHOW_HISTORY);
+  EXPECT_EQ(s.logToFile, DEFAULT_LOG_TO_FILE);
+}
+
 }  // namespace
 }  // namespace settings_test

@@ -1,11 +1,7 @@
 #include "runtime/console/console.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <limits>
 #include <mutex>
 
 #include "runtime/panels/drawless_frontend.h"
@@ -27,27 +23,13 @@ class Console : public ui::DrawlessFrontEnd {
       // Sleep until the next timer or idle event, or until something is
       // posted (a worker's end, a popup from another thread, a signal), and
       // not a moment longer or shorter: no polling.
-      const double next = ui::NextDueTime();
-      std::unique_lock<std::mutex> lock(wakeMutex_);
-      if (std::isfinite(next))
-        wakeCv_.wait_for(lock, std::chrono::duration<double>(std::max(next - now, 0.0)), [&] { return woken_; });
-      else
-        wakeCv_.wait(lock, [&] { return woken_; });
-      woken_ = false;
+      sleepUntilWoken(ui::NextDueTime() - now);
     }
     return ui::QuitCode();
   }
-  void quit(int) override { wake(); }
   void processEvents() override {
     ui::RunPosted();
     ui::DispatchDue(rt::CurrentClock().now());
-  }
-  void wake() override {
-    {
-      std::lock_guard<std::mutex> lock(wakeMutex_);
-      woken_ = true;
-    }
-    wakeCv_.notify_all();
   }
 
   ui::PopupResult showPopup(const ui::PopupRequest &request) override {
@@ -82,9 +64,6 @@ class Console : public ui::DrawlessFrontEnd {
 
   std::mutex sinkMutex_;
   PopupSink sink_;
-  std::mutex wakeMutex_;
-  std::condition_variable wakeCv_;
-  bool woken_ = false;
 };
 
 Console &C() {

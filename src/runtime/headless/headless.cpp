@@ -111,9 +111,7 @@ class Headless : public ui::DrawlessFrontEnd {
       if (next == std::numeric_limits<double>::infinity()) {
         // Nothing scheduled: sleep until something is posted, scheduled or
         // asked to quit (each of which wakes the front end).
-        std::unique_lock<std::mutex> lock(wakeMutex_);
-        wakeCv_.wait(lock, [&] { return woken_; });
-        woken_ = false;
+        sleepUntilWoken(next);
         continue;
       }
       clock_.set(next);
@@ -121,17 +119,9 @@ class Headless : public ui::DrawlessFrontEnd {
     }
     return ui::QuitCode();
   }
-  void quit(int) override { wake(); }
   void processEvents() override {
     ui::RunPosted();
     ui::DispatchDue(clock_.now());
-  }
-  void wake() override {
-    {
-      std::lock_guard<std::mutex> lock(wakeMutex_);
-      woken_ = true;
-    }
-    wakeCv_.notify_all();
   }
 
   ui::PopupResult showPopup(const ui::PopupRequest &request) override {
@@ -256,10 +246,6 @@ class Headless : public ui::DrawlessFrontEnd {
   int beeps_ = 0;
   std::vector<HelpCall> help_;
   std::atomic<int> flushes_{0};
-
-  std::mutex wakeMutex_;
-  std::condition_variable wakeCv_;
-  bool woken_ = false;
 };
 
 Headless &H() {

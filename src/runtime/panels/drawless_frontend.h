@@ -3,6 +3,8 @@
 // that only take the changes, text sizes estimated from the text.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "runtime/panels/frontend.h"
@@ -16,6 +18,19 @@ class DrawlessFrontEnd : public FrontEnd {
   // Taking the changed set keeps it from growing.
   void flushRedraws() override;
   void measureText(const std::string &text, const std::string &font, int *height, int *width) override;
+  // Something was posted, scheduled or asked to quit: the loop's sleep ends.
+  void wake() final;
+  void quit(int) final { wake(); }
+
+ protected:
+  // The loop's sleep: until woken, or `seconds` have passed (infinity: only
+  // until woken). A wake-up that came before the sleep ends it at once.
+  void sleepUntilWoken(double seconds);
+
+ private:
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCv_;
+  bool woken_ = false;
 };
 
 }  // namespace ui

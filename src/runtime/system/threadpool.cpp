@@ -32,7 +32,10 @@ struct EndNotice {
 
 std::mutex mutex;
 std::condition_variable ended;
-std::map<int, std::unique_ptr<Function>> functions;
+// Never destroyed: the threads are joined in the program's orderly shutdown
+// (CmtDiscardThreadPool), not by a static destructor that would run while
+// other statics a thread still uses are already gone.
+std::map<int, std::unique_ptr<Function>> &functions = *new std::map<int, std::unique_ptr<Function>>;
 int nextFunctionId = 1;
 
 std::atomic<void (*)(void (*)(void *), void *)> uiPoster{nullptr};
@@ -59,20 +62,6 @@ void ReapEnded() {
     }
   }
 }
-
-struct JoinAtExit {
-  ~JoinAtExit() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (auto &entry : functions)
-      if (entry.second->thread.joinable()) {
-        std::thread t = std::move(entry.second->thread);
-        lock.unlock();
-        t.join();
-        lock.lock();
-      }
-    functions.clear();
-  }
-} joinAtExit;
 
 }  // namespace
 
@@ -130,6 +119,23 @@ int CmtWaitForThreadPoolFunctionCompletion(int, int functionId, int) {
   Function *f = it->second.get();
   if (f->thread.get_id() == std::this_thread::get_id()) return -1;
   ended.wait(lock, [&] { return f->done; });
+  return 0;
+}
+
+int CmtDiscardThreadPool(int poolHandle) {
+  if (poolHandle != DEFAULT_THREAD_POOL_HANDLE) return -1;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (const auto &entry : functions)
+    if (entry.second->thread.get_id() == std::this_thread::get_id()) return -1;
+  ended.wait(lock, [] {
+    for (const auto &entry : functions)
+      if (!entry.second->done) return false;
+    return true;
+  });
+  // Ended functions' threads have nothing left to do but return.
+  for (auto &entry : functions)
+    if (entry.second->thread.joinable()) entry.second->thread.join();
+  functions.clear();
   return 0;
 }
 

@@ -30,6 +30,10 @@ int CmtGetCurrentThreadID();
 // Waits until the function with this id has ended (0), or returns at once
 // with a negative code when it is unknown. Used at shutdown and by tests.
 int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int options);
+// Waits until every function scheduled has ended and joins its thread: the
+// orderly shutdown's last word on the pool (0; negative on a pool thread).
+// Functions may be scheduled again afterwards.
+int CmtDiscardThreadPool(int poolHandle);
 // Number of pool functions scheduled and not yet ended.
 int CmtActiveThreadPoolFunctions();
 
