@@ -105,6 +105,9 @@ class RecordingTest : public monitor_test::MonitorTest {
   }
   static void AdvanceToNextWake() {
     const double wait = headless::NextWakeTime() - headless::Now();
+    // No sleeper has a time to wake at (the worker waits for the
+    // user-interface thread): nothing on the clock is due.
+    if (!std::isfinite(wait)) return;
     headless::Advance(std::chrono::milliseconds(static_cast<long>(std::ceil(std::max(wait, 0.0) * 1000))));
   }
   // The poll in progress is over: the worker waits for its next one (or
