@@ -32,7 +32,7 @@ void PrintRow(const Reading &reading) {
   LogOutput &out = *g_output;
   if (out.outputError != 0 || (out.count > 0 && out.printed >= out.count)) return;
   RecordSample sample;
-  sample.wallTime = std::chrono::system_clock::to_time_t(reading.wallTime);
+  sample.wallTime = reading.wallTime;
   sample.secondsSinceStart = reading.time - out.start;
   sample.setValueCelsius = reading.setValue;
   sample.processValueCelsius = reading.processValue;

@@ -71,7 +71,7 @@ bool LoadForMode(const std::string &file, ProfileFile *out) {
 
 std::string Row(const Reading &r, const ProfileStatus &status) {
   RecordSample s;
-  s.wallTime = std::chrono::system_clock::to_time_t(r.wallTime);
+  s.wallTime = r.wallTime;
   s.secondsSinceStart = r.time;
   s.setValueCelsius = r.setValue;
   s.processValueCelsius = r.processValue;

@@ -17,6 +17,7 @@
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/com_ports.h"
+#include "runtime/toolbox/config_files.h"
 #include "runtime/panels/userint.h"
 #include "setpoint/units.h"
 #include "popups/popups.h"
@@ -90,6 +91,7 @@ void OpenSettingsDialog() {
   SetCtrlVal(panel, MSPPANEL_CHART_UPPER, appContext.chartHigh.load());
   SetCtrlVal(panel, MSPPANEL_RECORD, static_cast<int>(s.logToFile));
   SetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, RecordingFolder().c_str());
+  SetCtrlVal(panel, MSPPANEL_SPREADSHEET, static_cast<int>(s.spreadsheetFormat));
 
   InstallPopup(panel);
 }
@@ -187,6 +189,14 @@ void ApplyRecordingFolder(const std::string &folder) {
   LogInfo(text.c_str());
 }
 
+// The form of the next recordings; a file being written keeps its own.
+void ApplySpreadsheetFormat(unsigned char spreadsheet) {
+  appContext.settings.spreadsheetFormat = spreadsheet;
+  const std::string text = std::string("Global recording format change to: ") +
+                           (spreadsheet ? "spreadsheet of this locale" : "plain CSV");
+  LogInfo(text.c_str());
+}
+
 // Switched off, the file of a run in progress is closed (what it holds
 // stays); switched on during a run, the rest of the run is recorded.
 void ApplyRecording(unsigned char record) {
@@ -239,11 +249,13 @@ int MSP430OkCB(int panel, int, int event, void *, int, int) {
   GetCtrlVal(panel, MSPPANEL_DECIMAL, &newDecimal);
   GetCtrlVal(panel, MSPPANEL_TIMEBASE, &newTimeBase);
 
-  unsigned char record = 0;
+  unsigned char record = 0, spreadsheet = 0;
   std::string folder;
   GetCtrlVal(panel, MSPPANEL_RECORD, &record);
   GetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, &folder);
+  GetCtrlVal(panel, MSPPANEL_SPREADSHEET, &spreadsheet);
   record = record != 0 ? 1 : 0;
+  spreadsheet = spreadsheet != 0 ? 1 : 0;
 
   int autoScale = 0, showHistory = 0;
   float lower = 0, upper = 0;
@@ -274,9 +286,16 @@ int MSP430OkCB(int panel, int, int event, void *, int, int) {
   }
   if (newTimeBase != s.chartTimeBase.load()) ApplyTimeBase(newTimeBase);
   if (s.autoScale.load() == 0) ApplyManualRange();
-  // The folder before the switch: a recording switched on goes to the new one.
+  // The folder and the form before the switch: a recording switched on goes
+  // to the new folder in the new form.
   if (!folder.empty() && folder != RecordingFolder()) ApplyRecordingFolder(folder);
-  if (record != s.logToFile) ApplyRecording(record);
+  if (spreadsheet != s.spreadsheetFormat) ApplySpreadsheetFormat(spreadsheet);
+  if (record != s.logToFile)
+    ApplyRecording(record);
+  else
+    // A run whose recording could not start (a folder that could not be
+    // written) records its rest once a folder that works is chosen.
+    FollowRecordingSwitch();
 
   if (s.showHistory != 0)
     ShowHistoryPanel();
@@ -316,6 +335,9 @@ int RecordFolderBrowse(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   std::string shown, chosen;
   GetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, &shown);
+  // The chooser opens in the folder shown: the default one may not have been
+  // made yet (no run recorded so far), and is made for it.
+  if (!shown.empty()) MakeFolderPath(shown);
   if (DirSelectPopup(shown.c_str(), "Recording Folder", &chosen) == 1)
     SetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, chosen.c_str());
   return 0;
