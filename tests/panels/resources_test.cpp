@@ -30,7 +30,8 @@ const char *const kCtrlCallbacks[] = {
     "ShowCommTrace",     "ChangeSvEntry",   "ChartPauseCB",    "RecordFolderBrowse"};
 const char *const kMenuCallbacks[] = {
     "MenuQuit",          "MenuMsp430",      "MenuKeyboardHelp",       "MenuViewHistory",
-    "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage"};
+    "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage",
+    "MenuOpenRecordingFolder"};
 // clang-format on
 
 void RegisterProgramCallbackNames(const std::string &except = "") {

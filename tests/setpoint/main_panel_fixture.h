@@ -24,7 +24,7 @@ inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("Presets", Presets);
   IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"},
                   {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory",
-                   "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage"});
+                   "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuOpenRecordingFolder"});
 }
 
 class MainPanelTest : public HeadlessProgramTest {
