@@ -355,7 +355,8 @@ TEST_F(CommandLineModes, ALogToAFullDiskEndsWithAMessageAndItsOwnStatus) {
 }
 
 // A CSV row: local time with its offset, seconds, SV, PV, unit.
-const std::regex kRow(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(\d+\.\d{3}),150\.0,87\.0,C)");
+// The time to the millisecond, as the recordings have it.
+const std::regex kRow(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,(\d+\.\d{3}),150\.0,87\.0,C)");
 
 double SecondsOf(const std::string &row) {
   std::smatch m;
@@ -411,8 +412,6 @@ TEST_F(CommandLineModes, ASignalEndsTheLogWithCompleteRowsAndZero) {
   }
 }
 
-// A first start (no settings stored): the WARNING is one line on standard
-// error, the defaults hold (COM1), and the settings are not written.
 // On a machine where the desktop never ran (no settings stored) a mode uses
 // the defaults quietly (a script under cron gets no line at every call);
 // --verbose says so. Nothing is stored either way.

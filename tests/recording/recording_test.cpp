@@ -14,6 +14,7 @@
 #include <string>
 
 #include "recording_fixture.h"
+#include "runtime/panels/drawless_frontend.h"
 #include "runtime/panels/model_access.h"
 #include "support/panel_reads.h"
 
@@ -375,6 +376,17 @@ TEST_F(RecordingTest, SwitchedOffInTheSettingsDialogTheFileEndsAndSwitchedOnANew
   ExpectRows(resumed, "150.0", "87.5", /*fromGo=*/false);
   EXPECT_GT(Number(resumed.rows[1][1]), Number(kept.rows.back()[1]) + 2.5);
   EXPECT_TRUE(headless::Popups().empty()) << testing_support::PopupLines()[0];
+}
+
+// File > Open Recording Folder hands the folder to the desktop's file
+// manager (here the drawless front end, which notes it); a folder not made
+// yet is made first, so that there is something to show.
+TEST_F(RecordingTest, OpenRecordingFolderShowsTheFolderRecordingsGoTo) {
+  ASSERT_FALSE(std::filesystem::exists(folder_));
+  ASSERT_EQ(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_FILE_OPEN_RECORDINGS), 0);
+  EXPECT_EQ(ui::LastFolderOpened(), folder_.string());
+  EXPECT_TRUE(std::filesystem::is_directory(folder_));
+  EXPECT_TRUE(headless::Popups().empty());
 }
 
 TEST_F(RecordingTest, WithRecordingOffNoFileIsMade) {
