@@ -14,7 +14,8 @@
 
 std::string ChartImageName(std::time_t t) { return "chart_" + FileNameLocalTime(t) + ".png"; }
 
-std::string ChartImageTitle(const std::string &controllerType, std::time_t runStart, unsigned short chartTimeBase) {
+std::string ChartImageTitle(const std::string &controllerType, std::time_t runStart,
+                            unsigned short chartTimeBase) {
   // A picture on its own (in a report, a mail) says which controller, which
   // run and at which time base; the legend in it says which trace is which.
   std::string title = controllerType.empty() ? "TR5120 (type not read)" : controllerType;

@@ -13,4 +13,5 @@ std::string ChartImageName(std::time_t t);
 // The line above the chart in the picture: the controller's type, when the
 // run on the chart started (runStart 0: none) and the time base, e.g.
 // "TR5120A  ·  run started 2026-12-16T14:03:27+01:00  ·  10 Seconds/Div (1 Min/Frame)".
-std::string ChartImageTitle(const std::string &controllerType, std::time_t runStart, unsigned short chartTimeBase);
+std::string ChartImageTitle(const std::string &controllerType, std::time_t runStart,
+                            unsigned short chartTimeBase);

@@ -17,13 +17,15 @@ void MenuOpenRecordingFolder(int, int, void *, int) {
   const int made = folder.empty() ? ENOENT : MakeFolderPath(folder);
   if (made != 0) {
     const std::string where = folder.empty() ? "(no home folder)" : folder;
-    const std::string text = "The recording folder \"" + where + "\" cannot be shown: " + GetGeneralErrorString(-made);
+    const std::string text =
+        "The recording folder \"" + where + "\" cannot be shown: " + GetGeneralErrorString(-made);
     ShowMessage("ERROR", text.c_str(), 1, LOG_ERROR);
     return;
   }
   const int result = OpenFolderWindow(folder.c_str());
   if (result < 0) {
-    const std::string text = "The recording folder \"" + folder + "\" cannot be shown: " + GetUILErrorString(result);
+    const std::string text =
+        "The recording folder \"" + folder + "\" cannot be shown: " + GetUILErrorString(result);
     ShowMessage("ERROR", text.c_str(), 1, LOG_ERROR);
   }
 }

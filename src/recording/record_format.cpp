@@ -21,14 +21,16 @@ RecordStyle SpreadsheetRecordStyle(char localeDecimal) {
   RecordStyle style;
   style.separator = ';';
   // A separator that would split a field is no decimal separator here.
-  style.decimal = localeDecimal == ';' || localeDecimal == '\n' || localeDecimal == '"' || localeDecimal == '\0'
-                      ? '.'
-                      : localeDecimal;
+  style.decimal =
+      localeDecimal == ';' || localeDecimal == '\n' || localeDecimal == '"' || localeDecimal == '\0'
+          ? '.'
+          : localeDecimal;
   return style;
 }
 
 std::string RecordHeaderLine(bool withProfile, RecordStyle style) {
-  std::string header = withProfile ? "time,seconds,sv,pv,unit,segment,target,state\n" : "time,seconds,sv,pv,unit\n";
+  std::string header =
+      withProfile ? "time,seconds,sv,pv,unit,segment,target,state\n" : "time,seconds,sv,pv,unit\n";
   for (char &c : header)
     if (c == ',') c = style.separator;
   return header;
@@ -48,7 +50,8 @@ std::string RecordRowLine(const RecordSample &s, RecordStyle style) {
   row += s.celsius ? 'C' : 'F';
   if (!s.profileState.empty()) {
     row += sep + std::to_string(s.profileSegment) + sep +
-           Number(CelsiusToDisplay(s.profileTargetCelsius, s.celsius), decimals, style) + sep + s.profileState;
+           Number(CelsiusToDisplay(s.profileTargetCelsius, s.celsius), decimals, style) + sep +
+           s.profileState;
   }
   row += '\n';
   return row;

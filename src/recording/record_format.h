@@ -45,8 +45,8 @@ RecordStyle SpreadsheetRecordStyle(char localeDecimal);
 
 struct RecordSample {
   std::chrono::system_clock::time_point wallTime{};  // when the poll ended
-  double secondsSinceStart = 0;  // steady time since the recording began
-  float setValueCelsius = 0;     // held in °C, as appContext holds them
+  double secondsSinceStart = 0;                      // steady time since the recording began
+  float setValueCelsius = 0;                         // held in °C, as appContext holds them
   float processValueCelsius = 0;
   unsigned char celsius = 1;  // display unit: nonzero °C
   int oneDecimal = 1;         // display precision: nonzero one decimal

@@ -185,7 +185,8 @@ void ApplyTimeBase(unsigned short newTimeBase) {
 // so that it goes on following the desktop's documents folder.
 void ApplyRecordingFolder(const std::string &folder) {
   appContext.settings.recordingFolder = folder == DefaultRecordingFolder() ? "" : folder;
-  const std::string text = "Global recording folder change to: " + folder;
+  // The folder's own name stays whole; a long path gives up its beginning.
+  const std::string text = HistoryTextWithPath(LOG_INFO, "Global recording folder change to: ", folder);
   LogInfo(text.c_str());
 }
 
@@ -335,9 +336,11 @@ int RecordFolderBrowse(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   std::string shown, chosen;
   GetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, &shown);
-  // The chooser opens in the folder shown: the default one may not have been
-  // made yet (no run recorded so far), and is made for it.
-  if (!shown.empty()) MakeFolderPath(shown);
+  // The chooser opens in the folder shown. The program's own default folder
+  // may not have been made yet (no run recorded so far): it is made for it.
+  // A folder of the operator's that is gone is not made again here; the
+  // chooser starts at the nearest folder above it that is there.
+  if (!shown.empty() && shown == DefaultRecordingFolder()) MakeFolderPath(shown);
   if (DirSelectPopup(shown.c_str(), "Recording Folder", &chosen) == 1)
     SetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, chosen.c_str());
   return 0;

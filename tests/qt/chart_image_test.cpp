@@ -54,7 +54,8 @@ int PixelsOf(const QImage &image, QRgb color, QRect part = QRect()) {
   if (part.isNull()) part = image.rect();
   int n = 0;
   for (int y = part.top(); y <= part.bottom(); ++y)
-    for (int x = part.left(); x <= part.right(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    for (int x = part.left(); x <= part.right(); ++x)
+      n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
   return n;
 }
 
@@ -210,7 +211,8 @@ TEST_F(ChartImageTest, TheGridStandsOnRoundValues) {
 TEST(ChartImageTitle, NamesTheControllerTheRunAndTheTimeBase) {
   const std::time_t start = std::time(nullptr);
   const std::string title = ChartImageTitle("TR5120A", start, 10);
-  EXPECT_EQ(title, "TR5120A  \u00b7  run started " + IsoLocalTime(start) + "  \u00b7  1 Minute/Div (10 Min/Frame)");
+  EXPECT_EQ(title,
+            "TR5120A  \u00b7  run started " + IsoLocalTime(start) + "  \u00b7  1 Minute/Div (10 Min/Frame)");
   EXPECT_EQ(ChartImageTitle("", 0, 60),
             "TR5120 (type not read)  \u00b7  no run on the chart  \u00b7  10 Minutes/Div (1 Hour/Frame)");
 }

@@ -61,8 +61,9 @@ TEST_P(RecordTimeZones, StampsCarryTheLocalTimeAndItsOffset) {
   ScopedTimeZone zone(c.tz);
   EXPECT_EQ(IsoLocalTime(c.when), c.iso);
   EXPECT_EQ(RecordFileName(c.when), c.fileName);
-  EXPECT_EQ(IsoLocalTimeMillis(std::chrono::system_clock::from_time_t(c.when) + std::chrono::milliseconds(42)),
-            c.isoMillis);
+  EXPECT_EQ(
+      IsoLocalTimeMillis(std::chrono::system_clock::from_time_t(c.when) + std::chrono::milliseconds(42)),
+      c.isoMillis);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -100,8 +100,9 @@ TEST_F(RecordingTest, ARunWritesOneRowPerGoodPollThatACsvReaderTakesAsItIs) {
     const std::string path = RecordingPath();
     ASSERT_FALSE(path.empty());
     // The file's name (the folder is the Settings dialog's), never cut off.
-    EXPECT_EQ(HistoryEntriesWith("Recording data to " + std::filesystem::path(path).filename().string()).size(),
-              1u);
+    EXPECT_EQ(
+        HistoryEntriesWith("Recording data to " + std::filesystem::path(path).filename().string()).size(),
+        1u);
     EXPECT_TRUE(std::regex_match(std::filesystem::path(path).filename().string(),
                                  std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.csv)")))
         << path;
@@ -148,7 +149,7 @@ TEST_F(RecordingTest, EachPollIsOneRowAndOneChartPointAlsoWhenPollsAreSlow) {
   const Csv csv = ReadCsv(path);
   const size_t rows = csv.rows.size() - 1;
   EXPECT_EQ(static_cast<size_t>(c.plotCount.load()), rows);  // one chart point a row
-  EXPECT_EQ(FramesWith("R05"), rows);                          // one process-value read a poll
+  EXPECT_EQ(FramesWith("R05"), rows);                        // one process-value read a poll
   double last = -1;
   for (size_t i = 1; i < csv.rows.size(); ++i) {
     const double seconds = Number(csv.rows[i][1]);
@@ -182,7 +183,8 @@ TEST_F(RecordingTest, AFailedCloseIsReported) {
   Stop();
   const auto popups = testing_support::PopupLines();
   ASSERT_EQ(popups.size(), 1u);
-  EXPECT_EQ(popups[0].rfind("ERROR/The recording \"" + path + "\" could not be closed (", 0), 0u) << popups[0];
+  EXPECT_EQ(popups[0].rfind("ERROR/The recording \"" + path + "\" could not be closed (", 0), 0u)
+      << popups[0];
   EXPECT_NE(popups[0].find("its last rows may not have reached the disk."), std::string::npos) << popups[0];
 }
 

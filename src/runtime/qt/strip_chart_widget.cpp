@@ -44,7 +44,8 @@ std::vector<double> StripChartWidget::yGridValues() const {
   // range itself (what SV and PV need) is not bent to the grid.
   const double step = RoundGridStep(yMax_ - yMin_, yDivisions_);
   std::vector<double> values;
-  for (double k = std::ceil(yMin_ / step - 1e-9); k * step <= yMax_ + step * 1e-9; k += 1) values.push_back(k * step);
+  for (double k = std::ceil(yMin_ / step - 1e-9); k * step <= yMax_ + step * 1e-9; k += 1)
+    values.push_back(k * step);
   return values;
 }
 
@@ -163,15 +164,20 @@ QImage StripChartWidget::picture() {
   const QFontMetrics fm(bold);
   const int titleHeight = fm.height() + 8;
   // A title wider than the chart is elided rather than cut mid-letter.
-  const QString title = fm.elidedText(imageTitle_, Qt::ElideMiddle, std::max(10, chart.width() - 12));
-  QImage out(chart.width(), chart.height() + titleHeight, QImage::Format_RGB32);
-  out.setDevicePixelRatio(chart.devicePixelRatio());
+  const QString title =
+      fm.elidedText(imageTitle_, Qt::ElideMiddle,
+                    std::max(10, static_cast<int>(chart.width() / chart.devicePixelRatio()) - 12));
+  // Sizes in pixels of the picture; the painter works in the widget's units
+  // (a scale factor of 2 gives a picture twice as large, title included).
+  const qreal ratio = chart.devicePixelRatio();
+  QImage out(chart.width(), chart.height() + static_cast<int>(std::ceil(titleHeight * ratio)),
+             QImage::Format_RGB32);
+  out.setDevicePixelRatio(ratio);
   out.fill(palette().color(QPalette::Window));
   QPainter p(&out);
   p.setFont(bold);
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(QRectF(6, 0, chart.width() / chart.devicePixelRatio() - 12, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-             title);
+  p.drawText(QRectF(6, 0, chart.width() / ratio - 12, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
   p.drawImage(QPointF(0, titleHeight), chart);
   return out;
 }
@@ -253,7 +259,8 @@ void StripChartWidget::drawLegend(QPainter &p, const QRectF &area) {
   const int stroke = 16;
   int textWidth = 0;
   for (const LegendEntry &e : legend_)
-    textWidth = std::max(textWidth, fm.horizontalAdvance(e.value.isEmpty() ? e.name : e.name + "  " + e.value));
+    textWidth =
+        std::max(textWidth, fm.horizontalAdvance(e.value.isEmpty() ? e.name : e.name + "  " + e.value));
   const double rowHeight = fm.height() + 2;
   const QRectF box(area.left() + 6, area.top() + 6, stroke + 6 + textWidth + 12,
                    rowHeight * static_cast<double>(legend_.size()) + 6);
@@ -266,8 +273,8 @@ void StripChartWidget::drawLegend(QPainter &p, const QRectF &area) {
     p.setPen(QPen(e.color, 3));
     p.drawLine(QPointF(box.left() + 6, mid), QPointF(box.left() + 6 + stroke, mid));
     p.setPen(e.color);
-    p.drawText(QRectF(box.left() + 6 + stroke + 6, y, textWidth + 6, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               e.value.isEmpty() ? e.name : e.name + "  " + e.value);
+    p.drawText(QRectF(box.left() + 6 + stroke + 6, y, textWidth + 6, rowHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, e.value.isEmpty() ? e.name : e.name + "  " + e.value);
     y += rowHeight;
   }
   p.setFont(font());
@@ -285,7 +292,8 @@ void StripChartWidget::drawGrid(QPainter &p, const QRectF &area, const QFontMetr
   auto yOf = [&](double v) { return area.bottom() - area.height() * (v - yMin_) / (yMax_ - yMin_); };
   for (double v : values) {
     const double y = yOf(v);
-    if (y > area.top() + 0.5 && y < area.bottom() - 0.5) p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    if (y > area.top() + 0.5 && y < area.bottom() - 0.5)
+      p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
   }
   p.setPen(text_);
   for (double v : values) {

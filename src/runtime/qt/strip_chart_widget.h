@@ -53,7 +53,9 @@ class StripChartWidget : public QWidget {
     QString name;
     QColor color;
     QString value;
-    bool operator==(const LegendEntry &o) const { return name == o.name && color == o.color && value == o.value; }
+    bool operator==(const LegendEntry &o) const {
+      return name == o.name && color == o.color && value == o.value;
+    }
   };
   void setLegend(std::vector<LegendEntry> legend);
   const std::vector<LegendEntry> &legend() const { return legend_; }
