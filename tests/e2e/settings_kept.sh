@@ -23,7 +23,7 @@ sleep 0.5
 click Settings 260 120         # the time base ring: two down, 1 hour per frame
 xdotool key Down Down Return
 sleep 0.5
-click Settings 195 393         # OK
+click Settings 195 421         # OK
 # COM2 has no device here: the program says so, and keeps the choice.
 wait_for 10 has_window ERROR && answer_popup ERROR
 sleep 1

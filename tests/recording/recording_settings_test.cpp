@@ -66,7 +66,8 @@ TEST_F(RecordingSettingsTest, TheSpreadsheetFormatIsKeptOnceChosen) {
   LoadRegistrySettings();
   appContext.settings.spreadsheetFormat = 1;
   SaveRegistrySettings();
-  EXPECT_EQ(config_.ReadSettings(), ConfigHome::CompleteStore() + "[Recording]\nSpreadsheetFormat=1\n");
+  // (a group the program adds stands apart by a blank line)
+  EXPECT_EQ(config_.ReadSettings(), ConfigHome::CompleteStore() + "\n[Recording]\nSpreadsheetFormat=1\n");
   EXPECT_TRUE(headless::Popups().empty());
 }
 

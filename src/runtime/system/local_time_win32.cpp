@@ -21,6 +21,6 @@ bool LocalCalendarTime(std::time_t t, std::tm *local, long *utcOffsetSeconds) {
 
 char DesktopDecimalSeparator() {
   wchar_t separator[8] = {};
-  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) < 2) return '.';
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) < 2) return '.';
   return separator[0] < 0x80 && separator[1] == L'\0' ? static_cast<char>(separator[0]) : '.';
 }
