@@ -61,7 +61,10 @@ data = rows[1:]
 assert len(data) >= seconds - 1, len(data)
 times = [float(r[1]) for r in data]
 steps = [b - a for a, b in zip(times, times[1:])]
-assert all(0.9 < s < 1.5 for s in steps), steps
+# Rows come at the ends of polls that start on a one-second grid: a gap
+# varies with how long each poll took (on a busy machine 0.85 s after a slow
+# one), never to none (a row twice) or to two (a second skipped).
+assert all(0.5 < s < 1.5 for s in steps), steps
 assert all(r[2] == "90.0" for r in data), data[0]
 for r in data:
     # Local time to the millisecond with its offset.
