@@ -42,6 +42,7 @@
 #define MSPPANEL_RECORD               26  // check box: each monitoring run recorded to a file
 #define MSPPANEL_RECORD_FOLDER        27  // where recordings go (chosen with Browse)
 #define MSPPANEL_RECORD_BROWSE        28  // callback RecordFolderBrowse
+#define MSPPANEL_SPREADSHEET          29  // check box: recordings in the spreadsheet form of the locale
 
 #define MAINPANEL                     6
 #define MAINPANEL_APPTIMER            4   // timer, callback AppTimer, 0.5 s
@@ -91,6 +92,7 @@
 #define MAINPANEL_PROFILE_HOLD        53  // Hold/Resume, callback ProfileHoldCB
 #define MAINPANEL_PROFILE_ADVANCE     54  // callback ProfileAdvanceCB
 #define MAINPANEL_PROFILE_ABORT       55  // callback ProfileAbortCB
+#define MAINPANEL_REC_MARK            56  // "REC" and the file's name while a monitoring run records
 
 #define PASSPANEL                     7
 #define PASSPANEL_PASSWORD            2   // becomes a masked password field
@@ -137,6 +139,7 @@
 #define MAINMENU_FILE                 10
 #define MAINMENU_FILE_QUIT            11  // Ctrl+Q, callback MenuQuit
 #define MAINMENU_FILE_SAVE_CHART      12  // Ctrl+I, callback MenuSaveChartImage
+#define MAINMENU_FILE_OPEN_RECORDINGS 13  // callback MenuOpenRecordingFolder
 #define MAINMENU_SETTINGS             20
 #define MAINMENU_SETTINGS_SETTINGS    21  // callback MenuMsp430
 #define MAINMENU_VIEW                 30

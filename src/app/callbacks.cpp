@@ -12,6 +12,7 @@
 #include "setpoint/setpoint_entry.h"
 #include "commands/about_help.h"
 #include "commands/chart_image.h"
+#include "commands/recording_folder.h"
 #include "commands/comm_trace.h"
 
 void RegisterProgramCallbacks() {
@@ -28,6 +29,7 @@ void RegisterProgramCallbacks() {
   RegisterCtrlCallback("VersionCB", VersionCB);
   RegisterCtrlCallback("ChartPauseCB", ChartPauseCB);
   RegisterMenuCallback("MenuSaveChartImage", MenuSaveChartImage);
+  RegisterMenuCallback("MenuOpenRecordingFolder", MenuOpenRecordingFolder);
   RegisterMenuCallback("MenuQuit", MenuQuit);
   RegisterMenuCallback("MenuMsp430", MenuMsp430);
   RegisterMenuCallback("MenuViewHistory", MenuViewHistory);

@@ -20,6 +20,7 @@
 #include "monitor/reading_displays.h"
 #include "monitor/trend_chart.h"
 #include "profile_window/profile_session.h"
+#include "popups/popups.h"
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/sound.h"
 #include "runtime/system/threadpool.h"
@@ -133,10 +134,14 @@ void LoadProgramSettings(bool fromDialog) {
     ApplyDefaultSettings();
   }
 
-  LoadRegistrySettings();
-  // A port named on the command line is for this run (never stored: only
-  // the command-line modes take one, and they save no settings).
-  if (programOptions.comPort != 0) c.settings.comPort = static_cast<uint8_t>(programOptions.comPort);
+  // The command-line modes store nothing and take the defaults quietly
+  // (--verbose tells); the desktop warns once, and its exit stores them.
+  const bool mode = programOptions.mode != MODE_DESKTOP;
+  LoadRegistrySettings(mode);
+  if (mode && programOptions.verbose && SettingsDefaultsUsed())
+    ShowMessage("NOTE", "No settings are stored: the defaults are used.", 0, LOG_INFO);
+  // A port named on the command line is for this run, never stored.
+  if (programOptions.comPort != 0) UseComPortForThisRun(static_cast<uint8_t>(programOptions.comPort));
   // Serial adapters get their COM numbers before any port opens. A
   // command-line run whose port has its device for this run (--port,
   // --simulate) skips the search: the search never changes the device of a

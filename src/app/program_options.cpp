@@ -28,8 +28,10 @@ const char kDescription[] =
     "one of them it works on the command line only (no display needed) and\n"
     "exits with 0 on success, 2 when the port cannot be opened or is in use, 3\n"
     "when the controller does not answer or answers malformed (--run: when it\n"
-    "is lost for longer than the profile's recovery allows), 64 on bad options,\n"
-    "65 for a profile file that cannot be used (the reason names its place).\n";
+    "is lost for longer than the profile's recovery allows), 64 on bad options\n"
+    "(also without a mode), 65 for a profile file that cannot be used (the\n"
+    "reason names its place). The modes use the stored settings, or quietly\n"
+    "the defaults where none are stored (--verbose says so).\n";
 
 // The help as a person reads it: usage and description first, each option
 // with its value's name only (which options go together is said in words).
@@ -91,19 +93,11 @@ std::vector<std::string> WithoutQtOptions(int argc, char **argv) {
   return args;
 }
 
-// Whether the command line asks for a command-line mode, read before the
-// parse: a bad option then ends with the status a script of that mode tests.
-bool AsksForCommandLineMode(const std::vector<std::string> &args) {
-  for (const std::string &a : args)
-    for (const char *mode : {"--read", "--log", "--set", "--check", "--run"})
-      if (a == mode || a.rfind(std::string(mode) + "=", 0) == 0) return true;
-  return false;
-}
-
 struct Raw {
   std::vector<std::string> ports;
   std::string com, setValue, interval, count, check, run, speed, profile;
   bool read = false, log = false, debugPassword = false, version = false;
+  bool intervalGiven = false, countGiven = false;  // also with an empty value
   bool setGiven = false;  // --set, also with an empty value
   bool checkGiven = false, runGiven = false;
 };
@@ -117,7 +111,8 @@ void DefineOptions(CLI::App &app, Raw &raw) {
                "run on the built-in simulated controller (no hardware)");
   app.add_option("--port", raw.ports,
                  "COM port N opens the device PATH, for this run only\n"
-                 "(repeatable; not stored)")
+                 "(repeatable; not stored); --port PATH alone: COM1 on\n"
+                 "that device, and this run uses it (--port COM5: COM5)")
       ->type_name("N=PATH")
       ->take_all()
       ->allow_extra_args(false);
@@ -130,8 +125,9 @@ void DefineOptions(CLI::App &app, Raw &raw) {
                             "type, status and type detail");
   auto *json = app.add_flag("--json", programOptions.json, "with --read: print one JSON object");
   auto *set = app.add_option("--set", raw.setValue,
-                             "write a new set value (in the controller's display unit,\n"
-                             "or 150C, 302F), read it back and print it")
+                             "write a new set value, read it back and print it;\n"
+                             "scripts give the unit (150C, 302F): a bare number is\n"
+                             "taken in the unit the controller displays now")
                   ->type_name("VALUE");
   auto *log = app.add_flag("--log", raw.log,
                            "poll the controller, one CSV row a poll on standard\n"
@@ -156,6 +152,9 @@ void DefineOptions(CLI::App &app, Raw &raw) {
                                  "(Profile > Run, Ctrl+R)")
                       ->type_name("FILE");
   auto *com = app.add_option("--com", raw.com, "with a mode: use COM port N for this run")->type_name("N");
+  auto *verbose = app.add_flag("--verbose", programOptions.verbose,
+                               "with a mode: also say on standard error when no settings\n"
+                               "are stored and the defaults are used");
   read->excludes(set)->excludes(log)->excludes(debug)->excludes(check)->excludes(run);
   set->excludes(log)->excludes(debug)->excludes(check)->excludes(run);
   log->excludes(debug)->excludes(check)->excludes(run);
@@ -166,7 +165,7 @@ void DefineOptions(CLI::App &app, Raw &raw) {
   interval->needs(log);
   count->needs(log);
   fresh->needs(run);
-  for (CLI::Option *o : {read, json, set, log, interval, count, check, run, fresh, com})
+  for (CLI::Option *o : {read, json, set, log, interval, count, check, run, fresh, com, verbose})
     o->group("Command-line modes");
   speed->group("Port options");
   // The port options of every mode, also the desktop's.
@@ -198,21 +197,46 @@ std::string TakeValues(const Raw &raw) {
   // in Settings.
   if (!raw.com.empty() && (o.mode == MODE_DESKTOP || o.mode == MODE_SET_DEBUG_PASSWORD || o.mode == MODE_CHECK))
     return "--com needs --read, --set, --log or --run";
+  if (o.verbose && (o.mode == MODE_DESKTOP || o.mode == MODE_SET_DEBUG_PASSWORD || o.mode == MODE_CHECK))
+    return "--verbose needs --read, --set, --log or --run";
   if (!raw.com.empty() && (!ParseNumber(raw.com, &o.comPort) || o.comPort < 1 || o.comPort > RS232_MAX_PORT))
     return "--com: '" + raw.com + "' is no COM port number from 1 to 255";
-  if (!raw.interval.empty() &&
+  // Given, a value must be there: an empty one (a script's unset variable)
+  // is no default.
+  if (raw.intervalGiven &&
       (!ParseNumber(raw.interval, &o.logInterval) || !(o.logInterval >= 0.1 && o.logInterval <= 86400)))
     return "--interval: '" + raw.interval + "' is no number of seconds from 0.1 to 86400";
-  if (!raw.count.empty() && (!ParseNumber(raw.count, &o.logCount) || o.logCount < 1))
+  if (raw.countGiven && (!ParseNumber(raw.count, &o.logCount) || o.logCount < 1))
     return "--count: '" + raw.count + "' is no whole number of rows above 0";
+  std::string barePath;
   for (const std::string &value : raw.ports) {
     int port = 0;
     std::string path;
-    if (ParsePortArgument(value.c_str(), &port, &path) != 0)
-      return "malformed --port value '" + value + "': expected N=PATH with N from 1 to 255 and a device path";
-    // For this run only: never stored.
-    SetComPortOverride(port, path.c_str(), nullptr);
-    o.givenPorts.push_back(port);
+    if (ParsePortArgument(value.c_str(), &port, &path) == 0) {
+      // For this run only: never stored.
+      SetComPortOverride(port, path.c_str(), nullptr);
+      o.givenPorts.push_back(port);
+      continue;
+    }
+    // The forms most tools take: a port's name, or a device alone.
+    if (ParseComPortName(value, &port)) {
+      if (o.comPort != 0 && o.comPort != port) return "--port " + value + " and --com name two ports for one run";
+      o.comPort = port;
+      continue;
+    }
+    if (value.find('=') == std::string::npos && IsDevicePath(value)) {
+      if (!barePath.empty()) return "--port names two devices (" + barePath + ", " + value + ") for one run";
+      barePath = value;
+      continue;
+    }
+    return "malformed --port value '" + value +
+           "': expected N=PATH with N from 1 to 255 and a device path, a device path alone, or COMn";
+  }
+  if (!barePath.empty()) {
+    // The device is the run's port: COM1, or the port --com names.
+    if (o.comPort == 0) o.comPort = 1;
+    SetComPortOverride(o.comPort, barePath.c_str(), nullptr);
+    o.givenPorts.push_back(o.comPort);
   }
   return "";
 }
@@ -222,7 +246,10 @@ std::string TakeValues(const Raw &raw) {
 int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err) {
   programOptions = ProgramOptions{};
   std::vector<std::string> args = WithoutQtOptions(argc, argv);
-  const int badStatus = AsksForCommandLineMode(args) ? EXIT_BAD_COMMAND_LINE : EXIT_BAD_DESKTOP_OPTION;
+  // One status for every option that cannot be used, whatever was asked
+  // for: a mistyped mode ("--readd") is no desktop option either, and 2 is
+  // what a mode gives for a port that cannot be opened.
+  const int badStatus = EXIT_BAD_COMMAND_LINE;
 
   CLI::App app("", "tr5120-programmer");
   Raw raw;
@@ -241,6 +268,8 @@ int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err) {
   raw.setGiven = app.count("--set") > 0;
   raw.checkGiven = app.count("--check") > 0;
   raw.runGiven = app.count("--run") > 0;
+  raw.intervalGiven = app.count("--interval") > 0;
+  raw.countGiven = app.count("--count") > 0;
   if (problem.empty() && raw.version) {
     std::fprintf(out, "tr5120-programmer %s\n", SOFTWARE_VERSION);
     return 0;

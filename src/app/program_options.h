@@ -21,10 +21,10 @@ enum ProgramMode {
   MODE_SET_DEBUG_PASSWORD,  // --set-debug-password
 };
 
-// Exit statuses for options that cannot be used: the desktop's (kept for
-// scripts that start it), and the command-line modes' (EX_USAGE of
-// sysexits.h, apart from every status a mode gives for the port or the
-// controller).
+// Exit statuses: options that cannot be used, with or without a mode
+// (EX_USAGE of sysexits.h, apart from every status a mode gives for the port
+// or the controller); a desktop that cannot start here (no desktop library,
+// no display).
 #define EXIT_BAD_DESKTOP_OPTION 2
 #define EXIT_BAD_COMMAND_LINE 64
 
@@ -42,6 +42,7 @@ struct ProgramOptions {
   std::string windowProfile;    // --profile FILE: the window starts with it open
   bool fresh = false;           // --run: ignore the journal of an earlier run
   int speed = 1;                // --simulate --speed N: plant (and profile) N times faster
+  bool verbose = false;         // --verbose: a mode also tells what it falls back on
 };
 
 extern ProgramOptions programOptions;
@@ -49,6 +50,5 @@ extern ProgramOptions programOptions;
 // Reads the options into programOptions and applies --port mappings.
 // Returns -1 when the program should go on (in programOptions.mode), or the
 // exit status to end with: 0 after --help or --version; after a malformed or
-// unknown option a message and the usage on err, and EXIT_BAD_COMMAND_LINE
-// when a command-line mode was asked for, else EXIT_BAD_DESKTOP_OPTION.
+// unknown option a message and the usage on err, and EXIT_BAD_COMMAND_LINE.
 int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err);

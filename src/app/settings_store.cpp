@@ -22,6 +22,7 @@
 // five counted above, and a store without it is complete.
 #define RECORDING_KEY SETTINGS_KEY "\\Recording"
 #define RECORDING_FOLDER_VALUE "Folder"
+#define RECORDING_SPREADSHEET_VALUE "SpreadsheetFormat"
 // Where the main window was and how large, in a sub-key of its own for the
 // same reason ([Window] in settings.conf).
 #define WINDOW_KEY SETTINGS_KEY "\\Window"
@@ -100,19 +101,44 @@ void LoadProfileSettings() {
   ShowMessage("WARNING", warning.c_str(), 1, LOG_WARN);
 }
 
-void LoadRegistrySettings() {
+namespace {
+bool defaultsUsed = false;
+// The port of this run given on the command line (0 none), and the one the
+// store held.
+unsigned char runComPort = 0;
+unsigned char storedComPort = 0;
+}  // namespace
+
+bool SettingsDefaultsUsed() { return defaultsUsed; }
+
+void UseComPortForThisRun(unsigned char port) {
+  storedComPort = appContext.settings.comPort.load();
+  runComPort = port;
+  appContext.settings.comPort = port;
+}
+
+void LoadRegistrySettings(bool quietDefaults) {
   AppSettings &s = appContext.settings;
+  defaultsUsed = false;
+  runComPort = 0;
   // Read whatever the main key holds: a missing folder is the default one.
   std::string folder;
   if (RegReadString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, &folder) == 0)
     s.recordingFolder = folder;
+  // 1: the spreadsheet form of the locale; anything else (or nothing): the
+  // plain CSV that scripts read.
+  unsigned int spreadsheet = 0;
+  if (RegReadULong(SETTINGS_ROOT, RECORDING_KEY, RECORDING_SPREADSHEET_VALUE, &spreadsheet) == 0)
+    s.spreadsheetFormat = spreadsheet == 1 ? 1 : 0;
   if (appContext.mainPanel > 0) RestoreWindowPlace(appContext.mainPanel);
   LoadProfileSettings();
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
   if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {
-    ShowMessage("WARNING", "Some program information could not be retrieved. Defaults will be used.", 1,
-                LOG_WARN);
+    defaultsUsed = true;
+    if (!quietDefaults)
+      ShowMessage("WARNING", "Some program information could not be retrieved. Defaults will be used.", 1,
+                  LOG_WARN);
     return;
   }
   uint8_t comPort = s.comPort.load();
@@ -133,7 +159,8 @@ void SaveRegistrySettings() {
     const char *name;
     unsigned int value;
   } values[] = {
-      {"COM", s.comPort.load()},
+      // A port given for this run leaves the stored one as it was.
+      {"COM", runComPort != 0 && s.comPort.load() == runComPort ? storedComPort : s.comPort.load()},
       {"LOGTF", s.logToFile},
       {"CHRTT", s.chartTimeBase.load()},
       {"HIST", static_cast<uint32_t>(s.showHistory)},
@@ -149,6 +176,15 @@ void SaveRegistrySettings() {
   if (!s.recordingFolder.empty()) {
     const int result =
         RegWriteString(SETTINGS_ROOT, RECORDING_KEY, RECORDING_FOLDER_VALUE, s.recordingFolder.c_str());
+    if (result < 0 && firstError == 0) firstError = result;
+  }
+  // Written only once chosen, so that a settings file of an older version
+  // stays as it was until the operator changes the format.
+  unsigned int storedSpreadsheet = 0;
+  const bool spreadsheetStored =
+      RegReadULong(SETTINGS_ROOT, RECORDING_KEY, RECORDING_SPREADSHEET_VALUE, &storedSpreadsheet) == 0;
+  if (s.spreadsheetFormat != 0 || spreadsheetStored) {
+    const int result = RegWriteULong(SETTINGS_ROOT, RECORDING_KEY, RECORDING_SPREADSHEET_VALUE, s.spreadsheetFormat);
     if (result < 0 && firstError == 0) firstError = result;
   }
   // The window's place only once it was shown (an exit during the intro

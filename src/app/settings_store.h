@@ -8,7 +8,16 @@
 // missing or does not hold exactly five values gives one WARNING and the
 // defaults. The main window's place and size ([Window], counted apart from
 // the five) go to the main panel when it is loaded.
-void LoadRegistrySettings();
+// quietDefaults: the defaults are taken without the WARNING (the
+// command-line modes, which never store settings and would otherwise warn
+// at every call on a machine where the desktop never ran).
+void LoadRegistrySettings(bool quietDefaults = false);
+// Whether the last LoadRegistrySettings found no five values to read.
+bool SettingsDefaultsUsed();
+// The COM port of this run only (the command line's --port PATH, --port
+// COMn): comPort takes it, and the exit stores the port read at start
+// unless the operator chose another one meanwhile.
+void UseComPortForThisRun(unsigned char port);
 // [Profiles] WriteInterval (not one of the five: read alone, never written,
 // a missing one is the default of 1 s); a value that is no number of
 // seconds from 0 to 86400 gives one WARNING and keeps the default.

@@ -4,6 +4,7 @@
 
 #include "history/histbuf.h"
 #include "launchexe.h"
+#include "monitor/trend_chart.h"
 #include "popups/popups.h"
 #include "recording/recorder.h"
 #include "runtime/panels/userint.h"
@@ -13,6 +14,17 @@
 
 std::string ChartImageName(std::time_t t) { return "chart_" + FileNameLocalTime(t) + ".png"; }
 
+std::string ChartImageTitle(const std::string &controllerType, std::time_t runStart,
+                            unsigned short chartTimeBase) {
+  // A picture on its own (in a report, a mail) says which controller, which
+  // run and at which time base; the legend in it says which trace is which.
+  std::string title = controllerType.empty() ? "TR5120 (type not read)" : controllerType;
+  const std::string started = runStart != 0 ? IsoLocalTime(runStart) : "";
+  title += started.empty() ? "  \u00b7  no run on the chart" : "  \u00b7  run started " + started;
+  if (const char *timeBase = ChartTimeBaseName(chartTimeBase)) title += std::string("  \u00b7  ") + timeBase;
+  return title;
+}
+
 void MenuSaveChartImage(int, int, void *, int) {
   // Pictures go beside the recordings; the folder is made so that the
   // chooser can open in it (where it cannot be, the chooser starts elsewhere).
@@ -21,6 +33,9 @@ void MenuSaveChartImage(int, int, void *, int) {
   const std::string proposed = (folder.empty() ? "" : folder + "/") + ChartImageName(std::time(nullptr));
   std::string path;
   if (FileSavePopup(proposed.c_str(), "PNG image (*.png)", "Save Chart Image", &path) != 1) return;
+  const std::string title =
+      ChartImageTitle(appContext.controllerType, ChartRunStart(), appContext.settings.chartTimeBase.load());
+  SetCtrlAttribute(appContext.mainPanel, MAINPANEL_CHART, ATTR_STRIP_CHART_IMAGE_TITLE, title.c_str());
   const int result = SaveCtrlDisplayToFile(appContext.mainPanel, MAINPANEL_CHART, path.c_str());
   if (result < 0) {
     const std::string text =
@@ -28,6 +43,7 @@ void MenuSaveChartImage(int, int, void *, int) {
     ShowMessage("ERROR", text.c_str(), 1, LOG_ERROR);
     return;
   }
-  const std::string text = "Chart image saved to " + path;
+  // The entry names the file whole; a long folder gives up its beginning.
+  const std::string text = HistoryTextWithPath(LOG_INFO, "Chart image saved to ", path);
   LogEvent(LOG_INFO, text.c_str(), 0, 0);
 }

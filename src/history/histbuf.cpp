@@ -185,6 +185,40 @@ size_t FormatHistoryEntry(char *out, int level, const char *text, int code, cons
   return n;
 }
 
+size_t HistoryTextRoom(int level) {
+  // The longest stamp there is: "12/31 23:59 ".
+  std::tm widest{};
+  widest.tm_mon = 11;
+  widest.tm_mday = 31;
+  widest.tm_hour = 23;
+  widest.tm_min = 59;
+  char entry[HISTORY_ENTRY_SIZE];
+  const size_t prefix = FormatHistoryEntry(entry, level, "", 0, &widest);
+  return prefix < HISTORY_LINE_MAX ? HISTORY_LINE_MAX - prefix : 0;
+}
+
+std::string HistoryTextWithPath(int level, const std::string &lead, const std::string &path) {
+  const size_t room = HistoryTextRoom(level);
+  if (lead.size() + path.size() <= room) return lead + path;
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string ellipsis = "\u2026";
+  if (lead.size() + ellipsis.size() + name.size() > room) {
+    // Not even the name fits: its end, from a whole character on.
+    size_t keep = room > lead.size() + ellipsis.size() ? room - lead.size() - ellipsis.size() : 0;
+    size_t from = name.size() - std::min(keep, name.size());
+    while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+    return lead + ellipsis + name.substr(from);
+  }
+  // The folder's end, from one of its separators on, so that it reads as a path.
+  const std::string folder = path.substr(0, slash);
+  const size_t keep = room - lead.size() - ellipsis.size() - name.size() - 1;
+  size_t from = folder.size() > keep ? folder.size() - keep : 0;
+  const size_t cut = folder.find_first_of("/\\", from);
+  from = cut == std::string::npos ? folder.size() : cut;
+  return lead + ellipsis + folder.substr(from) + path.substr(slash, 1) + name;
+}
+
 void LogEvent(int level, const char *text, int code, int blink) {
   if (!text) text = "";
   int panel = appContext.historyPanel;

@@ -76,6 +76,14 @@ bool ReadHistoryClock(std::tm *now);
 // empty entry.
 size_t FormatHistoryEntry(char *out, int level, const char *text, int code, const std::tm *stamp);
 
+// How many bytes of text an entry of this level keeps whole, also after a
+// restart (hist.dat keeps HISTORY_LINE_MAX characters a line, time stamp,
+// colour code and level word included).
+size_t HistoryTextRoom(int level);
+// "<lead><path>" made to fit that room: whole when it fits, else the file's
+// name whole and as much of its folder's end as fits ("…/runs/chart.png").
+std::string HistoryTextWithPath(int level, const std::string &lead, const std::string &path);
+
 // Splits the content of a history file into entries: at most HISTORY_LINE_MAX
 // characters a line (the rest of a longer line is skipped), CR LF or LF line
 // ends, a last line without line end still counts. Feed chunks in order,

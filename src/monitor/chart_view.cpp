@@ -16,6 +16,11 @@ bool ChartPaused() {
   return paused != 0;
 }
 
+void FollowMonitoringInChartView(bool monitoring) {
+  SetChartPaused(false);
+  SetCtrlAttribute(appContext.mainPanel, MAINPANEL_CHART_PAUSE, ATTR_DIMMED, monitoring ? 0 : 1);
+}
+
 int ChartPauseCB(int, int, int event, void *, int, int) {
   if (event == EVENT_COMMIT) SetChartPaused(!ChartPaused());
   return 0;

@@ -55,6 +55,7 @@
 #include "controller/set_value_write.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
+#include "monitor/chart_view.h"
 #include "monitor/reading_displays.h"
 #include "monitor/trend_chart.h"
 #include "recording/recorder.h"
@@ -209,6 +210,8 @@ void StopMonitoring() {
   AppContext &c = appContext;
   c.monitorState = MONITOR_READY;
   ClearStripChart(c.mainPanel, MAINPANEL_CHART);
+  ForgetChartRun();
+  FollowMonitoringInChartView(false);
   c.plotCount = 0;
   c.axisRollCount = 0;
   SetCtrlAttribute(c.mainPanel, MAINPANEL_WRAP_INDICATOR, ATTR_VISIBLE, 0);
@@ -293,10 +296,12 @@ void DimAllControls() {
 void ShowStopButton() {
   SetButtonLook("STOP", kStopLabelColor, kStopShortcut);
   DimSetValueControls(1);
+  FollowMonitoringInChartView(true);
 }
 
 void ShowGoButton() {
   SetButtonLook("GO", kGoLabelColor, kGoShortcut);
+  FollowMonitoringInChartView(false);
   DimSetValueControls(0);
   if (setValueDriven) DimDrivenControls(1);
   Dim(MAINPANEL_GO, 0);

@@ -1,6 +1,8 @@
 #include "monitor/trend_chart.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -8,6 +10,7 @@
 #include "launchexe.h"
 #include "monitor/monitor_control.h"
 #include "runtime/panels/userint.h"
+#include "runtime/system/numbers.h"
 #include "setpoint/units.h"
 
 namespace {
@@ -218,9 +221,28 @@ void GrowChartIfNeeded(unsigned char celsius) {
 namespace {
 // The run whose first reading was plotted last (user-interface thread).
 unsigned lastRunPlotted = 0;
+// When that reading was taken; 0 once the chart no longer shows the run.
+std::atomic<std::time_t> runStartWall{0};
+
+void ShowLegendValues(const Reading &r) {
+  SetChartLegendValue(CHART_TRACE_PV, r.processValue, r.celsius, r.oneDecimal);
+  SetChartLegendValue(CHART_TRACE_SV, r.setValue, r.celsius, r.oneDecimal);
+}
 }  // namespace
 
+void SetChartLegendValue(int trace, float celsiusValue, unsigned char celsius, int oneDecimal) {
+  const std::string text =
+      FormatFixed(CelsiusToDisplay(celsiusValue, celsius), oneDecimal ? 1 : 0) + (celsius ? " °C" : " °F");
+  SetTraceAttribute(appContext.mainPanel, MAINPANEL_CHART, trace, ATTR_TRACE_LGND_VALUE, text.c_str());
+}
+
+std::time_t ChartRunStart() { return runStartWall.load(); }
+void ForgetChartRun() { runStartWall = 0; }
+
 void PlotReading(const Reading &r) {
+  // The legend tells the latest values the panel shows: those of a reading
+  // outside monitoring, and those of the run in progress.
+  if (r.run == 0 || r.run == CurrentMonitoringRun()) ShowLegendValues(r);
   if (r.run == 0) {
     if (appContext.firstAcquisition.load()) {
       FitChartRange(r.setValue, r.processValue, r.celsius);
@@ -231,6 +253,7 @@ void PlotReading(const Reading &r) {
   if (r.run != CurrentMonitoringRun()) return;
   if (r.run != lastRunPlotted) {
     lastRunPlotted = r.run;
+    runStartWall = std::chrono::system_clock::to_time_t(r.wallTime);
     FitChartRange(r.setValue, r.processValue, r.celsius);
   } else {
     GrowChartRange(r.setValue, r.processValue, r.celsius);
@@ -239,4 +262,7 @@ void PlotReading(const Reading &r) {
   PlotChartPoint(r.processValue, r.setValue, r.celsius);
 }
 
-void ResetChartRuns() { lastRunPlotted = 0; }
+void ResetChartRuns() {
+  lastRunPlotted = 0;
+  runStartWall = 0;
+}

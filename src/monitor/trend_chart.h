@@ -13,6 +13,7 @@
 // user-interface thread.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,3 +70,15 @@ void GrowChartIfNeeded(unsigned char celsius);
 void PlotReading(const Reading &reading);
 // As at process start: no run plotted yet.
 void ResetChartRuns();
+
+// The chart's traces, numbered as the chart numbers them. Each has an entry
+// in the chart's legend (its name from the panel's resource, its current
+// value set here, in its colour); a trace added to the chart gets one too.
+enum ChartTrace { CHART_TRACE_PV = 1, CHART_TRACE_SV = 2 };
+// The legend's value of a trace: a temperature held in °C, shown in the
+// display unit and precision ("87.5 °C").
+void SetChartLegendValue(int trace, float celsiusValue, unsigned char celsius, int oneDecimal);
+// The wall-clock time of the first reading of the run the chart shows, or 0
+// when it shows none (never plotted, or cleared by STOP).
+std::time_t ChartRunStart();
+void ForgetChartRun();

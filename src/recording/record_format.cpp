@@ -6,23 +6,54 @@
 #include "runtime/system/numbers.h"
 #include "setpoint/units.h"
 
-std::string RecordHeaderLine(bool withProfile) {
-  return withProfile ? "time,seconds,sv,pv,unit,segment,target,state\n" : "time,seconds,sv,pv,unit\n";
+namespace {
+
+// A number as the style writes it; FormatFixed's point swapped for its separator.
+std::string Number(double value, int decimals, const RecordStyle &style) {
+  std::string text = FormatFixed(value, decimals);
+  if (style.decimal != '.')
+    for (char &c : text)
+      if (c == '.') c = style.decimal;
+  return text;
 }
 
-std::string RecordRowLine(const RecordSample &s) {
+}  // namespace
+
+RecordStyle SpreadsheetRecordStyle(char localeDecimal) {
+  RecordStyle style;
+  style.separator = ';';
+  // A separator that would split a field is no decimal separator here.
+  style.decimal =
+      localeDecimal == ';' || localeDecimal == '\n' || localeDecimal == '"' || localeDecimal == '\0'
+          ? '.'
+          : localeDecimal;
+  return style;
+}
+
+std::string RecordHeaderLine(bool withProfile, RecordStyle style) {
+  std::string header =
+      withProfile ? "time,seconds,sv,pv,unit,segment,target,state\n" : "time,seconds,sv,pv,unit\n";
+  for (char &c : header)
+    if (c == ',') c = style.separator;
+  return header;
+}
+
+std::string RecordRowLine(const RecordSample &s, RecordStyle style) {
   const int decimals = s.oneDecimal ? 1 : 0;
-  std::string row = IsoLocalTime(s.wallTime);
-  row += ',';
-  row += FormatFixed(s.secondsSinceStart, 3);
-  row += ',';
-  row += FormatFixed(CelsiusToDisplay(s.setValueCelsius, s.celsius), decimals);
-  row += ',';
-  row += FormatFixed(CelsiusToDisplay(s.processValueCelsius, s.celsius), decimals);
-  row += s.celsius ? ",C" : ",F";
+  const char sep = style.separator;
+  std::string row = IsoLocalTimeMillis(s.wallTime);
+  row += sep;
+  row += Number(s.secondsSinceStart, 3, style);
+  row += sep;
+  row += Number(CelsiusToDisplay(s.setValueCelsius, s.celsius), decimals, style);
+  row += sep;
+  row += Number(CelsiusToDisplay(s.processValueCelsius, s.celsius), decimals, style);
+  row += sep;
+  row += s.celsius ? 'C' : 'F';
   if (!s.profileState.empty()) {
-    row += ',' + std::to_string(s.profileSegment) + ',' +
-           FormatFixed(CelsiusToDisplay(s.profileTargetCelsius, s.celsius), decimals) + ',' + s.profileState;
+    row += sep + std::to_string(s.profileSegment) + sep +
+           Number(CelsiusToDisplay(s.profileTargetCelsius, s.celsius), decimals, style) + sep +
+           s.profileState;
   }
   row += '\n';
   return row;

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "history/histbuf.h"
+#include "launchexe.h"
 #include "popups/popups.h"
 #include "recording/record_format.h"
 #include "runtime/panels/userint.h"
+#include "runtime/system/local_time.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/config_files.h"
 #include "runtime/toolbox/data_file.h"
@@ -29,6 +31,7 @@ struct Recording {
   std::string path;
   double runStart = 0;
   long rows = 0;
+  RecordStyle style;  // chosen when the file is opened, kept to its end
   // The message of a recording that could not start or had to end, shown
   // on the user-interface thread once the callback in progress is over.
   std::string report;
@@ -53,12 +56,23 @@ int CreateRunFile(const std::string &folder, std::time_t start, DataFileHandle *
 }
 
 // A new file with its header in the folder (made when missing); 0 or an errno.
-int OpenRunFile(const std::string &folder, DataFileHandle *file, std::string *path) {
+int OpenRunFile(const std::string &folder, const RecordStyle &style, DataFileHandle *file, std::string *path) {
   if (folder.empty()) return ENOENT;
   int err = MakeFolderPath(folder);
   if (err == 0) err = CreateRunFile(folder, std::time(nullptr), file, path);
-  if (err == 0 && (err = DataFileAppend(*file, RecordHeaderLine())) != 0) DataFileClose(*file);
+  if (err == 0 && (err = DataFileAppend(*file, RecordHeaderLine(false, style))) != 0) DataFileClose(*file);
   return err;
+}
+
+std::string FileNameOf(const std::string &path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+// The "REC" mark on the main window: shown with the file's name while a run
+// records, hidden otherwise. Only panel-model calls, which never wait.
+void ShowRecordingMark(const std::string &path) {
+  const int panel = appContext.mainPanel;
+  if (panel <= 0) return;
+  if (!path.empty()) SetCtrlVal(panel, MAINPANEL_REC_MARK, ("\u25cf REC  " + FileNameOf(path)).c_str());
+  SetCtrlAttribute(panel, MAINPANEL_REC_MARK, ATTR_VISIBLE, path.empty() ? 0 : 1);
 }
 
 void ShowReport(void *) {
@@ -95,9 +109,11 @@ bool StartRecording(double runStart) {
   if (!appContext.settings.logToFile) return false;
   if (RecordingActive()) return true;
   const std::string folder = RecordingFolder();
+  const RecordStyle style =
+      appContext.settings.spreadsheetFormat ? SpreadsheetRecordStyle(DesktopDecimalSeparator()) : RecordStyle{};
   DataFileHandle file = INVALID_DATA_FILE;
   std::string path;
-  const int err = OpenRunFile(folder, &file, &path);
+  const int err = OpenRunFile(folder, style, &file, &path);
   Recording &r = R();
   {
     std::lock_guard<std::mutex> hold(r.lock);
@@ -111,10 +127,12 @@ bool StartRecording(double runStart) {
     r.path = path;
     r.runStart = runStart;
     r.rows = 0;
+    r.style = style;
   }
+  ShowRecordingMark(path);
   // The file's name, not the whole path: a history entry is short, and a
   // long folder would cut off the one part that tells the runs apart.
-  const std::string text = "Recording data to " + path.substr(path.find_last_of("/\\") + 1);
+  const std::string text = "Recording data to " + FileNameOf(path);
   LogEvent(LOG_INFO, text.c_str(), 0, 0);
   return true;
 }
@@ -124,7 +142,7 @@ void RecordReading(const Reading &reading) {
   Recording &r = R();
   std::lock_guard<std::mutex> hold(r.lock);
   if (r.file == INVALID_DATA_FILE) return;
-  const int err = DataFileAppend(r.file, RecordRowLine(SampleOf(reading, r.runStart)));
+  const int err = DataFileAppend(r.file, RecordRowLine(SampleOf(reading, r.runStart), r.style));
   if (err == 0) {
     ++r.rows;
     return;
@@ -139,6 +157,7 @@ void RecordReading(const Reading &reading) {
     text += " Closing the file failed too (" + ErrorText(closeErr) + "): the last rows may be lost.";
   PostReportLocked(r, text);
   r.path.clear();
+  ShowRecordingMark("");
 }
 
 void StopRecording() {
@@ -151,6 +170,7 @@ void StopRecording() {
     PostReportLocked(r, "The recording \"" + r.path + "\" could not be closed (" + ErrorText(err) +
                             "): its last rows may not have reached the disk.");
   r.path.clear();
+  ShowRecordingMark("");
 }
 
 bool RecordingActive() {

@@ -17,6 +17,7 @@
 #include "runtime/rs232/rs232.h"
 #include "runtime/system/utility.h"
 #include "runtime/toolbox/com_ports.h"
+#include "runtime/toolbox/config_files.h"
 #include "runtime/panels/userint.h"
 #include "setpoint/units.h"
 #include "popups/popups.h"
@@ -90,6 +91,7 @@ void OpenSettingsDialog() {
   SetCtrlVal(panel, MSPPANEL_CHART_UPPER, appContext.chartHigh.load());
   SetCtrlVal(panel, MSPPANEL_RECORD, static_cast<int>(s.logToFile));
   SetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, RecordingFolder().c_str());
+  SetCtrlVal(panel, MSPPANEL_SPREADSHEET, static_cast<int>(s.spreadsheetFormat));
 
   InstallPopup(panel);
 }
@@ -180,7 +182,16 @@ void ApplyTimeBase(unsigned short newTimeBase) {
 // so that it goes on following the desktop's documents folder.
 void ApplyRecordingFolder(const std::string &folder) {
   appContext.settings.recordingFolder = folder == DefaultRecordingFolder() ? "" : folder;
-  const std::string text = "Global recording folder change to: " + folder;
+  // The folder's own name stays whole; a long path gives up its beginning.
+  const std::string text = HistoryTextWithPath(LOG_INFO, "Global recording folder change to: ", folder);
+  LogInfo(text.c_str());
+}
+
+// The form of the next recordings; a file being written keeps its own.
+void ApplySpreadsheetFormat(unsigned char spreadsheet) {
+  appContext.settings.spreadsheetFormat = spreadsheet;
+  const std::string text = std::string("Global recording format change to: ") +
+                           (spreadsheet ? "spreadsheet of this locale" : "plain CSV");
   LogInfo(text.c_str());
 }
 
@@ -236,11 +247,13 @@ int MSP430OkCB(int panel, int, int event, void *, int, int) {
   GetCtrlVal(panel, MSPPANEL_DECIMAL, &newDecimal);
   GetCtrlVal(panel, MSPPANEL_TIMEBASE, &newTimeBase);
 
-  unsigned char record = 0;
+  unsigned char record = 0, spreadsheet = 0;
   std::string folder;
   GetCtrlVal(panel, MSPPANEL_RECORD, &record);
   GetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, &folder);
+  GetCtrlVal(panel, MSPPANEL_SPREADSHEET, &spreadsheet);
   record = record != 0 ? 1 : 0;
+  spreadsheet = spreadsheet != 0 ? 1 : 0;
 
   int autoScale = 0, showHistory = 0;
   float lower = 0, upper = 0;
@@ -271,9 +284,16 @@ int MSP430OkCB(int panel, int, int event, void *, int, int) {
   }
   if (newTimeBase != s.chartTimeBase.load()) ApplyTimeBase(newTimeBase);
   if (s.autoScale.load() == 0) ApplyManualRange();
-  // The folder before the switch: a recording switched on goes to the new one.
+  // The folder and the form before the switch: a recording switched on goes
+  // to the new folder in the new form.
   if (!folder.empty() && folder != RecordingFolder()) ApplyRecordingFolder(folder);
-  if (record != s.logToFile) ApplyRecording(record);
+  if (spreadsheet != s.spreadsheetFormat) ApplySpreadsheetFormat(spreadsheet);
+  if (record != s.logToFile)
+    ApplyRecording(record);
+  else
+    // A run whose recording could not start (a folder that could not be
+    // written) records its rest once a folder that works is chosen.
+    FollowRecordingSwitch();
 
   if (s.showHistory != 0)
     ShowHistoryPanel();
@@ -313,6 +333,11 @@ int RecordFolderBrowse(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   std::string shown, chosen;
   GetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, &shown);
+  // The chooser opens in the folder shown. The program's own default folder
+  // may not have been made yet (no run recorded so far): it is made for it.
+  // A folder of the operator's that is gone is not made again here; the
+  // chooser starts at the nearest folder above it that is there.
+  if (!shown.empty() && shown == DefaultRecordingFolder()) MakeFolderPath(shown);
   if (DirSelectPopup(shown.c_str(), "Recording Folder", &chosen) == 1)
     SetCtrlVal(panel, MSPPANEL_RECORD_FOLDER, chosen.c_str());
   return 0;

@@ -24,6 +24,7 @@ void ResetAppContext() {
   s.comPort = 0;
   s.logToFile = 0;
   s.recordingFolder.clear();
+  s.spreadsheetFormat = 0;
   s.profileWriteInterval = 1.0;
   s.settingsInvalid = 0;
   s.showHistory = 0;

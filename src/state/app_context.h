@@ -22,6 +22,7 @@ struct AppSettings {
   std::atomic<uint8_t> comPort{0};  // 1 = COM1
   uint8_t logToFile = 0;            // 1 = each monitoring run is recorded to a file
   std::string recordingFolder;      // where recordings go; "" the default (UI thread only)
+  uint8_t spreadsheetFormat = 0;    // 1 = recordings in the spreadsheet form of the locale (';', decimal comma)
   double profileWriteInterval = 1.0;  // [Profiles] WriteInterval: seconds between a profile's set value writes
   uint8_t settingsInvalid = 0;      // last chart-limit check failed
   int32_t showHistory = 0;          // 1 = history viewer shown at start-up

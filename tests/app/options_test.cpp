@@ -48,7 +48,8 @@ TEST(ProgramOptions, HelpAndVersionEndAtOnceWithoutADisplay) {
   EXPECT_EQ(version.out, "tr5120-programmer 1.06\n");
 }
 
-TEST(ProgramOptions, MalformedOrUnknownOptionsEndWithStatusTwoAndAMessage) {
+// Without a mode too: one status for every option that cannot be used.
+TEST(ProgramOptions, MalformedOrUnknownOptionsEndWithStatusSixtyFourAndAMessage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"--port"},
                                                                              {"--port", "x=/dev/ttyS0"},
                                                                              {"--port", "3"},
@@ -56,7 +57,7 @@ TEST(ProgramOptions, MalformedOrUnknownOptionsEndWithStatusTwoAndAMessage) {
                                                                              {"--port=2="},
                                                                              {"--bogus"}}) {
     ParseResult r = Parse(args);
-    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(r.status, 64) << args.back();
     EXPECT_FALSE(r.err.empty()) << args.back();
   }
 }

@@ -147,6 +147,8 @@ TEST_F(TrendChartTest, PlotsProcessValueThenSetValueInTheDisplayUnit) {
 
 TEST_F(TrendChartTest, PausingStopsOnlyTheViewAndResumingShowsTheLiveEnd) {
   SetCtrlAttribute(panel, MAINPANEL_CHART_PAUSE, ATTR_CALLBACK_FUNCTION_POINTER, ChartPauseCB);
+  // A run is in progress: Pause can be pressed.
+  FollowMonitoringInChartView(true);
   UseTimeBase(1);
   appContext.processValue = 20.0f;
   appContext.setValue = 100.0f;
@@ -173,6 +175,11 @@ TEST_F(TrendChartTest, PausingStopsOnlyTheViewAndResumingShowsTheLiveEnd) {
   DimAllControls();
   ASSERT_EQ(headless::Commit(panel, MAINPANEL_CHART_PAUSE), 0);
   EXPECT_TRUE(ChartPaused());
+  // The run ends: the view is released, and there is nothing to pause.
+  FollowMonitoringInChartView(false);
+  EXPECT_FALSE(ChartPaused());
+  EXPECT_NE(headless::Commit(panel, MAINPANEL_CHART_PAUSE), 0);
+  EXPECT_FALSE(ChartPaused());
 }
 
 TEST_F(TrendChartTest, RangeLedShowsValuesOutsideTheRange) {

@@ -147,7 +147,7 @@ TEST(ModeOptions, EachModeTakesItsValues) {
   EXPECT_EQ(Parse({}).options.mode, MODE_DESKTOP);
   EXPECT_EQ(Parse({"--set-debug-password"}).options.mode, MODE_SET_DEBUG_PASSWORD);
   // The desktop takes no --com (it chooses and stores its port in Settings).
-  EXPECT_EQ(Parse({"--com", "3"}).status, 2);
+  EXPECT_EQ(Parse({"--com", "3"}).status, 64);
   EXPECT_EQ(Parse({"--set-debug-password", "--read"}).status, 64);
 }
 

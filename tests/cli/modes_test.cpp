@@ -175,8 +175,16 @@ TEST_F(CommandLineModes, ASetValueOutsideTheRangeIsRefusedAndNothingWritten) {
   struct Case {
     std::string value;
     bool celsius;
-  } cases[] = {{"450.1", true}, {"24.9", true}, {"76", false},
-               {"843", false},  {"20C", false}, {"900F", true}};
+    std::string echo;  // the value as the message gives it back
+  } cases[] = {{"450.1", true, "--set 450.1C "},
+               {"24.9", true, "--set 24.9C "},
+               {"76", false, "--set 76F "},
+               {"843", false, "--set 843F "},
+               {"20C", false, "--set 20C "},
+               {"900F", true, "--set 900F "},
+               // In plain digits, as typed: never "1e+20C".
+               {"99999999999999999999", true, "--set 100000000000000000000C "},
+               {"0.00001", true, "--set 0.00001C "}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
     SetUnit(c.celsius, true);
@@ -184,6 +192,7 @@ TEST_F(CommandLineModes, ASetValueOutsideTheRangeIsRefusedAndNothingWritten) {
     ChildResult r = Run({"--set", c.value});
     EXPECT_EQ(r.status, 64);
     EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.echo), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("25 to 450 \xC2\xB0"
                          "C (77 to 842 \xC2\xB0"
                          "F)"),
@@ -213,13 +222,25 @@ TEST_F(CommandLineModes, BadOptionsGiveTheUsageAndSixtyFour) {
                                              {"--json"},
                                              {"--read", "--com", "0"},
                                              {"--read", "--bogus"},
-                                             {"--log", "--port", "0=/dev/null"}}) {
+                                             {"--log", "--port", "0=/dev/null"},
+                                             // A mistyped mode, and options without one: the same
+                                             // status, never the 2 of a port that cannot be opened.
+                                             {"--readd"},
+                                             {"--bogus"},
+                                             {"--verbose"},
+                                             {"--port", "x=/dev/ttyS0"},
+                                             // A value must be given when its option is.
+                                             {"--log", "--interval", ""},
+                                             {"--log", "--count", ""},
+                                             {"--log", "--interval="},
+                                             {"--read", "--port", "ttyUSB0"},
+                                             {"--read", "--port", "/dev/a", "--port", "/dev/b"},
+                                             {"--read", "--com", "3", "--port", "COM5"}}) {
     SCOPED_TRACE(args[0] + " " + args.back());
     sim_.clearReceivedFrames();
     ChildResult r = ChildProgram::Run(args, work_.Path());
     EXPECT_TRUE(r.exited);
-    // --json alone is no mode: the desktop's status for a bad option.
-    EXPECT_EQ(r.status, args == std::vector<std::string>{"--json"} ? 2 : 64);
+    EXPECT_EQ(r.status, 64);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Usage: tr5120-programmer"), std::string::npos) << r.err;
     EXPECT_EQ(sim_.receivedFrames().size(), 0u);
@@ -334,7 +355,8 @@ TEST_F(CommandLineModes, ALogToAFullDiskEndsWithAMessageAndItsOwnStatus) {
 }
 
 // A CSV row: local time with its offset, seconds, SV, PV, unit.
-const std::regex kRow(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(\d+\.\d{3}),150\.0,87\.0,C)");
+// The time to the millisecond, as the recordings have it.
+const std::regex kRow(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,(\d+\.\d{3}),150\.0,87\.0,C)");
 
 double SecondsOf(const std::string &row) {
   std::smatch m;
@@ -388,16 +410,37 @@ TEST_F(CommandLineModes, ASignalEndsTheLogWithCompleteRowsAndZero) {
   }
 }
 
-// A first start (no settings stored): the WARNING is one line on standard
-// error, the defaults hold (COM1), and the settings are not written.
-TEST_F(CommandLineModes, AFirstStartWarnsOnceAndStoresNothing) {
+// On a machine where the desktop never ran (no settings stored) a mode uses
+// the defaults quietly (a script under cron gets no line at every call);
+// --verbose says so. Nothing is stored either way.
+TEST_F(CommandLineModes, AFirstStartUsesTheDefaultsQuietlyAndStoresNothing) {
   testing_support::ConfigHome fresh;
   ChildResult r = Run({"--read", "--json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "tr5120-programmer: WARNING: Some program information could not be retrieved. Defaults will be "
-            "used.\n");
+  EXPECT_EQ(r.err, "");
+  ChildResult verbose = Run({"--read", "--json", "--verbose"});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(Lines(verbose.err).size(), 1u) << verbose.err;
+  EXPECT_NE(verbose.err.find("defaults"), std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.out, r.out);
   EXPECT_EQ(fresh.ReadSettings().find("[Settings]"), std::string::npos);
+}
+
+// "--port PATH", the form most tools take: COM1 on that device, and the run
+// uses it whichever port is stored; "--port COMn" names the run's port.
+TEST_F(CommandLineModes, APortGivenAsADeviceOrANameIsTheRunsPort) {
+  config_.WriteSettings("[Settings]\nCOM=5\nLOGTF=0\nCHRTT=1\nHIST=1\nINTRO=0\n");
+  const std::string stored = config_.ReadSettings();
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"--read", "--port", sim_.path()},
+        std::vector<std::string>{"--read", "--port", "COM7", "--port", "7=" + sim_.path()},
+        std::vector<std::string>{"--read", "--com", "4", "--port", sim_.path()}}) {
+    SCOPED_TRACE(args[2]);
+    ChildResult r = ChildProgram::Run(args, work_.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Set value:     150.0"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(config_.ReadSettings(), stored);
 }
 
 }  // namespace

@@ -44,11 +44,12 @@ wait_exit
 show_history
 [ "$status" -eq 0 ]
 grep -qE "Recording data to [0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}(-[0-9]+)?\.csv" hist.dat
-grep -q "Chart image saved to $work/runs/chart_" hist.dat
+# The file's name whole; a long folder gives up its beginning ("…/runs/...").
+grep -qE "Chart image saved to ($work|…)/runs/chart_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\.png" hist.dat
 expect_not grep -q "ERR" hist.dat
 
 python3 - "$work/runs" "${RECORD_SECONDS:-10}" <<'PY'
-import csv, glob, struct, sys
+import csv, glob, re, struct, sys
 folder, seconds = sys.argv[1], int(sys.argv[2])
 files = sorted(glob.glob(folder + "/*.csv"))
 assert len(files) == 1, files
@@ -66,6 +67,8 @@ assert all(s > 0 for s in steps), steps
 assert all(t >= k for k, t in enumerate(times)), times
 assert all(r[2] == "90.0" for r in data), data[0]
 for r in data:
+    # Local time to the millisecond with its offset.
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d", r[0]), r[0]
     float(r[3])
     assert r[4] in ("C", "F"), r
 png = glob.glob(folder + "/chart_*.png")[0]
@@ -73,7 +76,8 @@ with open(png, "rb") as f:
     head = f.read(24)
 assert head[:8] == b"\x89PNG\r\n\x1a\n", head
 width, height = struct.unpack(">II", head[16:24])
-assert (width, height) == (690, 290), (width, height)
+# The chart as laid out (690x290) under its title line.
+assert width == 690 and 290 < height < 340, (width, height)
 print(f"{files[0]}: {len(data)} rows, steps {min(steps):.3f}..{max(steps):.3f} s; {png}: {width}x{height}")
 PY
 if [ -n "${KEEP_DIR:-}" ]; then cp "$work"/runs/* "$KEEP_DIR"/; fi

@@ -20,7 +20,7 @@ click 'TR5120 Programmer' 780 489
 wait_for 30 has_window Settings || { echo "the Settings dialog did not open"; exit 1; }
 ring_choose Settings 260 30 Down Return        # the COM port ring: one down, COM2
 ring_choose Settings 260 120 Down Down Return  # the time base ring: two down, 1 hour per frame
-click Settings 195 393                          # OK
+click Settings 195 421                          # OK
 # COM2 has no device here: the program says so before the dialog closes, and
 # keeps the choice.
 wait_for 30 has_window ERROR || { echo "no error for COM2"; cat out.log; exit 1; }

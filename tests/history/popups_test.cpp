@@ -107,7 +107,7 @@ TEST_F(HistoryTest, DimmingAWindowDimsItsWholeMenuBar) {
                            "Presets", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"})
     RegisterCtrlCallback(name, [](int, int, int, void *, int, int) { return 0; });
   for (const char *name : {"MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory", "MenuEnableDebug",
-                           "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage"})
+                           "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuOpenRecordingFolder"})
     RegisterMenuCallback(name, [](int, int, void *, int) {});
   int panel = LoadPanel(0, "launchexe.uir", MAINPANEL);
   ASSERT_GT(panel, 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controller/acquisition.h"
+#include "monitor/chart_view.h"
 #include "monitor_fixture.h"
 
 namespace monitor_test {
@@ -181,6 +182,51 @@ TEST_F(MonitorTest, GoWritesTheSetValueMonitorsAndStopEndsTheWorker) {
   const size_t polls = FramesWith("0101R09");
   headless::Advance(std::chrono::milliseconds(3000));
   EXPECT_EQ(FramesWith("0101R09"), polls);
+}
+
+// Pause holds a run's chart still: it can be pressed only while monitoring,
+// and STOP and GO both release it, so that no run starts "PAUSED".
+TEST_F(MonitorTest, PauseIsForARunInProgressAndStopAndGoReleaseIt) {
+  AppContext &c = appContext;
+  StartUp();
+  const int pause = VAL_MENUKEY_MODIFIER + 'P';
+  auto paused = [] { return ChartPaused(); };
+  auto dimmed = [&] { return Attribute(MAINPANEL_CHART_PAUSE, ATTR_DIMMED) != 0; };
+  // Idle: nothing to hold still, and the key does nothing.
+  EXPECT_TRUE(dimmed());
+  EXPECT_NE(headless::PressShortcut(c.mainPanel, pause), 0);
+  EXPECT_FALSE(paused());
+
+  for (const char *end : {"STOP", "GO after a failed run"}) {
+    SCOPED_TRACE(end);
+    StartMonitoring();
+    EXPECT_FALSE(dimmed());
+    EXPECT_FALSE(paused());
+    ASSERT_EQ(headless::PressShortcut(c.mainPanel, pause), 0);
+    EXPECT_TRUE(paused());
+    if (std::string(end) == "STOP") {
+      ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);
+      // Released at once, before the worker has ended.
+      EXPECT_FALSE(paused());
+      EXPECT_TRUE(dimmed());
+      ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
+    } else {
+      // The controller falls silent: the run ends on its own, its chart
+      // kept, and the next GO starts a run that is not paused.
+      sim::Fault silent;
+      silent.kind = sim::FaultKind::Silent;
+      sim_.setFault(silent);
+      ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }, std::chrono::seconds(30)));
+      EXPECT_FALSE(paused());
+      EXPECT_TRUE(dimmed());
+      sim_.setFault(sim::Fault{});
+      StartMonitoring();
+      EXPECT_FALSE(paused());
+      EXPECT_FALSE(dimmed());
+      ASSERT_EQ(headless::Commit(c.mainPanel, MAINPANEL_GO), 0);
+      ASSERT_TRUE(AdvanceUntil([] { return !MonitorWorkerActive(); }));
+    }
+  }
 }
 
 TEST_F(MonitorTest, GoWithoutAnAnswerToTheWriteChangesNothing) {

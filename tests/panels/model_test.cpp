@@ -369,6 +369,37 @@ TEST_F(ModelTest, APausedStripChartStillTakesEveryPoint) {
   EXPECT_EQ(SetCtrlAttribute(p, led, ATTR_STRIP_CHART_PAUSED, 1), UIE_INVALID_ATTRIBUTE);
 }
 
+// The legend: an entry a trace, its name from the resource, its colour the
+// trace's, its value what the program last set; a third trace gets a third.
+TEST_F(ModelTest, EachTraceHasALegendEntryOfNameColourAndValue) {
+  const std::string doc =
+      R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"C","controls":[{"id":2,"name":"C_CHART","kind":"strip_chart","traces":[{"name":"PV","color":"#00FF00"},{"name":"SV","color":"#FF4040"},{"name":"Plan","color":"#FFFF00"}]},{"id":3,"name":"C_LED","kind":"led"}]}]})";
+  const int p = ui::LoadPanelFromText(0, doc, 1, "legend");
+  ASSERT_GT(p, 0);
+  ASSERT_EQ(SetTraceAttribute(p, 2, 3, ATTR_TRACE_LGND_VALUE, "150.0 \u00b0C"), 0);
+  ASSERT_EQ(SetTraceAttribute(p, 2, 1, ATTR_TRACE_COLOR, 0x00C000), 0);
+  ui::ControlSnapshot s;
+  ASSERT_TRUE(ui::CopyControl(p, 2, &s));
+  EXPECT_EQ(s.traceNames, (std::vector<std::string>{"PV", "SV", "Plan"}));
+  EXPECT_EQ(s.traceColors, (std::vector<int>{0x00C000, 0xFF4040, 0xFFFF00}));
+  EXPECT_EQ(s.traceValues, (std::vector<std::string>{"", "", "150.0 \u00b0C"}));
+  std::string text;
+  ASSERT_EQ(GetTraceAttribute(p, 2, 1, ATTR_TRACE_LGND_TEXT, &text), 0);
+  EXPECT_EQ(text, "PV");
+  // Traces count from 1; only a strip chart has them; each attribute its type.
+  const struct {
+    int control, trace, attribute, result;
+  } refused[] = {
+      {2, 0, ATTR_TRACE_LGND_VALUE, UIE_INDEX_OUT_OF_RANGE},
+      {2, 4, ATTR_TRACE_LGND_VALUE, UIE_INDEX_OUT_OF_RANGE},
+      {3, 1, ATTR_TRACE_LGND_VALUE, UIE_INVALID_TYPE},
+      {2, 1, ATTR_TRACE_COLOR, UIE_INVALID_TYPE},  // a colour is no text
+      {2, 1, ATTR_LABEL_TEXT, UIE_INVALID_ATTRIBUTE},
+  };
+  for (const auto &r : refused)
+    EXPECT_EQ(SetTraceAttribute(p, r.control, r.trace, r.attribute, "x"), r.result) << r.trace;
+}
+
 TEST_F(ModelTest, StripChartKeepsOneScreenAndCountsEveryPoint) {
   const std::string doc =
       R"({"format":"tr-panels","version":1,"panels":[{"number":1,"name":"C","controls":[{"id":2,"name":"C_CHART","kind":"strip_chart","traces":[{"name":"PV","color":"#FF0000"},{"name":"SV","color":"#0000FF"}],"pointsPerScreen":61}]}]})";

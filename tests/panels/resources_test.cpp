@@ -35,7 +35,7 @@ const char *const kMenuCallbacks[] = {
     "MenuQuit",          "MenuMsp430",      "MenuKeyboardHelp",       "MenuViewHistory",
     "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage",
     "MenuProfileNew",    "MenuProfileOpen", "MenuProfileEdit", "MenuProfileRun", "MenuProfileHold",
-    "MenuProfileAdvance", "MenuProfileAbort", "MenuProfileRecent"};
+    "MenuProfileAdvance", "MenuProfileAbort", "MenuProfileRecent", "MenuOpenRecordingFolder"};
 // clang-format on
 
 void RegisterProgramCallbackNames(const std::string &except = "") {

@@ -39,6 +39,38 @@ TEST_F(RecordingSettingsTest, TheChosenFolderIsReadAndWrittenBesideTheFiveCounte
   EXPECT_EQ(appContext.settings.recordingFolder, "/data/x");
 }
 
+// The recording format: stored once chosen, in the same group; a store
+// without it is the plain CSV, and a value that is not 1 reads as plain.
+TEST_F(RecordingSettingsTest, TheSpreadsheetFormatIsKeptOnceChosen) {
+  const struct {
+    std::string recording;  // the [Recording] group as stored ("" none)
+    unsigned char loaded;
+    std::string saved;  // the group after a save with the format as loaded
+  } cases[] = {
+      {"", 0, ""},
+      {"[Recording]\nSpreadsheetFormat=1\n", 1, "[Recording]\nSpreadsheetFormat=1\n"},
+      {"[Recording]\nSpreadsheetFormat=7\n", 0, "[Recording]\nSpreadsheetFormat=0\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.recording);
+    ResetAppContext();
+    config_.WriteSettings(ConfigHome::CompleteStore() + c.recording);
+    LoadRegistrySettings();
+    EXPECT_EQ(appContext.settings.spreadsheetFormat, c.loaded);
+    SaveRegistrySettings();
+    EXPECT_EQ(config_.ReadSettings(), ConfigHome::CompleteStore() + c.saved);
+  }
+  // Chosen: written at the exit.
+  ResetAppContext();
+  config_.SeedCompleteStore();
+  LoadRegistrySettings();
+  appContext.settings.spreadsheetFormat = 1;
+  SaveRegistrySettings();
+  // (a group the program adds stands apart by a blank line)
+  EXPECT_EQ(config_.ReadSettings(), ConfigHome::CompleteStore() + "\n[Recording]\nSpreadsheetFormat=1\n");
+  EXPECT_TRUE(headless::Popups().empty());
+}
+
 TEST_F(RecordingSettingsTest, NoFolderChosenMeansTheDocumentsFolderAndNothingIsStored) {
   config_.SeedCompleteStore();
   LoadRegistrySettings();

@@ -8,10 +8,13 @@
 
 #include <charconv>
 #include <clocale>
+#include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "recording_fixture.h"
+#include "runtime/panels/drawless_frontend.h"
 #include "runtime/panels/model_access.h"
 #include "support/panel_reads.h"
 
@@ -35,7 +38,8 @@ void ExpectRows(const Csv &csv, const std::string &sv, const std::string &pv, bo
   ASSERT_GE(csv.rows.size(), 2u);
   EXPECT_EQ(csv.rows[0], (std::vector<std::string>{"time", "seconds", "sv", "pv", "unit"}));
   ASSERT_EQ(csv.text.back(), '\n');
-  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  // To the millisecond, so that rows a second apart never seem to skip one.
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
   double lastSeconds = -1;
   std::string lastTime;
   for (size_t i = 1; i < csv.rows.size(); ++i) {
@@ -58,6 +62,15 @@ void ExpectRows(const Csv &csv, const std::string &sv, const std::string &pv, bo
     lastSeconds = seconds;
     lastTime = row[0];
   }
+}
+
+// The "REC" mark of the main window: "" while hidden, else its text.
+std::string RecordingMark() {
+  int shown = 0;
+  std::string text;
+  GetCtrlAttribute(appContext.mainPanel, MAINPANEL_REC_MARK, ATTR_VISIBLE, &shown);
+  GetCtrlVal(appContext.mainPanel, MAINPANEL_REC_MARK, &text);
+  return shown ? text : "";
 }
 
 // The process's C library locale for the life of the object (Qt sets the
@@ -87,16 +100,20 @@ TEST_F(RecordingTest, ARunWritesOneRowPerGoodPollThatACsvReaderTakesAsItIs) {
     const std::string path = RecordingPath();
     ASSERT_FALSE(path.empty());
     // The file's name (the folder is the Settings dialog's), never cut off.
-    EXPECT_EQ(HistoryEntriesWith("Recording data to " + std::filesystem::path(path).filename().string()).size(),
-              1u);
+    EXPECT_EQ(
+        HistoryEntriesWith("Recording data to " + std::filesystem::path(path).filename().string()).size(),
+        1u);
     EXPECT_TRUE(std::regex_match(std::filesystem::path(path).filename().string(),
                                  std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.csv)")))
         << path;
     ASSERT_TRUE(WaitForRows(4));
+    // The main window says that the run is recorded, and to which file.
+    EXPECT_EQ(RecordingMark(), "\u25cf REC  " + std::filesystem::path(path).filename().string());
     // The chart and the history go on as without recording.
     EXPECT_GT(appContext.plotCount.load(), 0);
     Stop();
     EXPECT_FALSE(RecordingActive());
+    EXPECT_EQ(RecordingMark(), "");
     EXPECT_TRUE(HistoryHas("Monitoring stopped!"));
 
     const auto after = CsvFiles(folder_);
@@ -177,7 +194,8 @@ TEST_F(RecordingTest, AFailedCloseIsReported) {
   Stop();
   const auto popups = testing_support::PopupLines();
   ASSERT_EQ(popups.size(), 1u);
-  EXPECT_EQ(popups[0].rfind("ERROR/The recording \"" + path + "\" could not be closed (", 0), 0u) << popups[0];
+  EXPECT_EQ(popups[0].rfind("ERROR/The recording \"" + path + "\" could not be closed (", 0), 0u)
+      << popups[0];
   EXPECT_NE(popups[0].find("its last rows may not have reached the disk."), std::string::npos) << popups[0];
 }
 
@@ -220,7 +238,68 @@ TEST_F(RecordingTest, AFolderThatCannotBeWrittenIsReportedOnceAndMonitoringGoesO
   EXPECT_EQ(HistoryEntriesWith("Data cannot be recorded").size(), 1u);
   EXPECT_EQ(HistoryEntriesWith("ERR : ").size(), 1u);
   EXPECT_FALSE(HistoryHas("Recording data to"));
+  EXPECT_EQ(RecordingMark(), "");
+
+  // A folder that works, chosen during the run (Browse... opens where the
+  // recordings go now): the rest of the run is recorded, without switching
+  // recording off and on.
+  ASSERT_EQ(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_SETTINGS_SETTINGS), 0);
+  const int dialog = appContext.settingsPanel;
+  ASSERT_GT(dialog, 0);
+  const std::string good = (root_.Path() / "good").string();
+  headless::ScriptPopupAnswer(1, good);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_RECORD_BROWSE), 0);
+  ASSERT_EQ(headless::Popups().size(), 2u);
+  EXPECT_EQ(headless::Popups()[1].request.path, folder);
+  ASSERT_EQ(headless::Commit(dialog, MSPPANEL_OK), 0);
+  ASSERT_TRUE(RecordingActive());
+  const std::string path = RecordingPath();
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(good));
+  EXPECT_NE(RecordingMark().find(std::filesystem::path(path).filename().string()), std::string::npos);
+  ASSERT_TRUE(WaitForRows(2));
   Stop();
+  ExpectRows(ReadCsv(path), "150.0", "87.5", /*fromGo=*/false);
+  EXPECT_EQ(headless::Popups().size(), 2u);
+}
+
+// With the spreadsheet form chosen, a desktop in a decimal-comma locale gets
+// ';' between the fields and commas in the numbers: read back field by field
+// as such a spreadsheet reads it.
+TEST_F(RecordingTest, TheSpreadsheetFormReadsBackWithSemicolonsAndTheLocalesComma) {
+  const char *old = std::getenv("LC_ALL");
+  const std::string saved = old ? old : "";
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  appContext.settings.spreadsheetFormat = 1;
+  StartMonitoring();
+  const std::string path = RecordingPath();
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(WaitForRows(3));
+  Stop();
+  if (old)
+    setenv("LC_ALL", saved.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+
+  std::istringstream in(testing_support::ReadFile(path));
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string field; std::getline(cells, field, ';');) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "seconds", "sv", "pv", "unit"}));
+  for (size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 5u);
+    EXPECT_EQ(rows[i][2], "150,0");
+    EXPECT_EQ(rows[i][3], "87,5");
+    std::string seconds = rows[i][1];
+    ASSERT_EQ(seconds.find('.'), std::string::npos) << seconds;
+    for (char &c : seconds)
+      if (c == ',') c = '.';
+    EXPECT_NEAR(Number(seconds), static_cast<double>(i - 1), 0.5);
+  }
 }
 
 // The process may write at most `bytes` into any file while the object
@@ -247,8 +326,8 @@ class FileSizeLimit {
 TEST_F(RecordingTest, AFullDiskEndsTheRecordingWithAMessageAndKeepsEveryWholeRow) {
   std::string path;
   {
-    // The header (24 bytes) and two rows of 45 bytes fit, not a third.
-    FileSizeLimit limit(24 + 2 * 45 + 20);
+    // The header (24 bytes) and two rows of 49 bytes fit, not a third.
+    FileSizeLimit limit(24 + 2 * 49 + 20);
     StartMonitoring();
     path = RecordingPath();
     ASSERT_FALSE(path.empty());
@@ -310,6 +389,17 @@ TEST_F(RecordingTest, SwitchedOffInTheSettingsDialogTheFileEndsAndSwitchedOnANew
   ExpectRows(resumed, "150.0", "87.5", /*fromGo=*/false);
   EXPECT_GT(Number(resumed.rows[1][1]), Number(kept.rows.back()[1]) + 2.5);
   EXPECT_TRUE(headless::Popups().empty()) << testing_support::PopupLines()[0];
+}
+
+// File > Open Recording Folder hands the folder to the desktop's file
+// manager (here the drawless front end, which notes it); a folder not made
+// yet is made first, so that there is something to show.
+TEST_F(RecordingTest, OpenRecordingFolderShowsTheFolderRecordingsGoTo) {
+  ASSERT_FALSE(std::filesystem::exists(folder_));
+  ASSERT_EQ(headless::ChooseMenuItem(appContext.menuBar, MAINMENU_FILE_OPEN_RECORDINGS), 0);
+  EXPECT_EQ(ui::LastFolderOpened(), folder_.string());
+  EXPECT_TRUE(std::filesystem::is_directory(folder_));
+  EXPECT_TRUE(headless::Popups().empty());
 }
 
 TEST_F(RecordingTest, WithRecordingOffNoFileIsMade) {

@@ -27,7 +27,7 @@ inline void RegisterMainPanelCallbacks() {
                   {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory",
                    "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuProfileNew", "MenuProfileOpen",
                    "MenuProfileEdit", "MenuProfileRun", "MenuProfileHold", "MenuProfileAdvance",
-                   "MenuProfileAbort", "MenuProfileRecent"});
+                   "MenuProfileAbort", "MenuProfileRecent", "MenuOpenRecordingFolder"});
 }
 
 class MainPanelTest : public HeadlessProgramTest {

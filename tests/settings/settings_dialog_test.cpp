@@ -177,6 +177,9 @@ TEST_F(SettingsDialogTest, RecordingSwitchAndFolderAreAppliedWithOkAndLogged) {
   EXPECT_EQ(Control(dialog, MSPPANEL_RECORD_FOLDER).text, documents);
   EXPECT_EQ(headless::Popups().back().request.kind, ui::PopupRequest::SelectFolder);
   EXPECT_EQ(headless::Popups().back().request.path, documents);
+  // The program's own folder, not made before its first recording, is made
+  // for the chooser to open in.
+  EXPECT_TRUE(std::filesystem::is_directory(documents));
   headless::ScriptPopupAnswer(1, "/data/runs");
   ASSERT_EQ(headless::Commit(dialog, MSPPANEL_RECORD_BROWSE), 0);
   EXPECT_EQ(Control(dialog, MSPPANEL_RECORD_FOLDER).text, "/data/runs");
@@ -200,7 +203,7 @@ TEST_F(SettingsDialogTest, RecordingSwitchAndFolderAreAppliedWithOkAndLogged) {
   EXPECT_EQ(s.logToFile, 0);
   EXPECT_TRUE(s.recordingFolder.empty());
   EXPECT_EQ(HistoryLabels(),
-            (std::vector<std::string>{Info("Global recording folder change to: " + documents),
+            (std::vector<std::string>{Info(HistoryTextWithPath(LOG_INFO, "Global recording folder change to: ", documents)),
                                       Info("Global data recording change: DISABLED")}));
 }
 

@@ -13,7 +13,7 @@ namespace {
 bool IsChartAttribute(int a) {
   return a == ATTR_XNAME || a == ATTR_YNAME || a == ATTR_XDIVISIONS || a == ATTR_YDIVISIONS ||
          a == ATTR_POINTS_PER_SCREEN || a == ATTR_NUM_TRACES || a == ATTR_YMIN || a == ATTR_YMAX ||
-         a == ATTR_YSCALING || a == ATTR_STRIP_CHART_PAUSED;
+         a == ATTR_YSCALING || a == ATTR_STRIP_CHART_PAUSED || a == ATTR_STRIP_CHART_IMAGE_TITLE;
 }
 
 // Strip chart and timer attributes belong to their kinds only.
@@ -150,6 +150,10 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *value) {
       if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
       c->placeholder = text;
       break;
+    case ATTR_STRIP_CHART_IMAGE_TITLE:
+      if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
+      c->imageTitle = text;
+      break;
     case ATTR_CONSTANT_NAME: return UIE_INVALID_ATTRIBUTE;
     default: return UIE_INVALID_TYPE;
   }
@@ -247,7 +251,78 @@ int GetCtrlAttribute(int panel, int control, int attribute, std::string *value) 
       if (!IsNumericKind(c->kind)) return UIE_INVALID_ATTRIBUTE;
       *value = c->placeholder;
       break;
+    case ATTR_STRIP_CHART_IMAGE_TITLE:
+      if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_ATTRIBUTE;
+      *value = c->imageTitle;
+      break;
     default: return UIE_INVALID_TYPE;
   }
+  return 0;
+}
+
+namespace {
+
+// The trace (1-based) of a strip chart, or an error code; lock held.
+int FindTraceLocked(int panel, int control, int trace, Control **out) {
+  Control *c = FindControlLocked(panel, control);
+  if (!c) return MissingControlLocked(panel);
+  if (c->kind != CTRL_STRIP_CHART) return UIE_INVALID_TYPE;
+  if (trace < 1 || trace > c->numTraces) return UIE_INDEX_OUT_OF_RANGE;
+  const auto n = static_cast<std::size_t>(c->numTraces);
+  c->traceColors.resize(n, VAL_RED);
+  c->traceNames.resize(n);
+  c->traceValues.resize(n);
+  *out = c;
+  return 0;
+}
+
+}  // namespace
+
+int SetTraceAttribute(int panel, int control, int trace, int attribute, int value) {
+  auto lock = LockModel();
+  Control *c = nullptr;
+  if (const int r = FindTraceLocked(panel, control, trace, &c); r != 0) return r;
+  if (attribute != ATTR_TRACE_COLOR) return attribute == ATTR_TRACE_LGND_TEXT || attribute == ATTR_TRACE_LGND_VALUE
+                                                ? UIE_INVALID_TYPE
+                                                : UIE_INVALID_ATTRIBUTE;
+  int &color = c->traceColors[static_cast<std::size_t>(trace - 1)];
+  if (color == value) return 0;
+  color = value;
+  MarkControlLocked(panel, control);
+  return 0;
+}
+
+int SetTraceAttribute(int panel, int control, int trace, int attribute, const char *value) {
+  auto lock = LockModel();
+  Control *c = nullptr;
+  if (const int r = FindTraceLocked(panel, control, trace, &c); r != 0) return r;
+  if (attribute != ATTR_TRACE_LGND_TEXT && attribute != ATTR_TRACE_LGND_VALUE)
+    return attribute == ATTR_TRACE_COLOR ? UIE_INVALID_TYPE : UIE_INVALID_ATTRIBUTE;
+  std::string &text = (attribute == ATTR_TRACE_LGND_TEXT ? c->traceNames : c->traceValues)[static_cast<std::size_t>(trace - 1)];
+  const std::string given = value ? value : "";
+  // A value shown again once a second repaints nothing when it is the same.
+  if (text == given) return 0;
+  text = given;
+  MarkControlLocked(panel, control);
+  return 0;
+}
+
+int GetTraceAttribute(int panel, int control, int trace, int attribute, int *value) {
+  if (!value) return UIE_INVALID_TYPE;
+  auto lock = LockModel();
+  Control *c = nullptr;
+  if (const int r = FindTraceLocked(panel, control, trace, &c); r != 0) return r;
+  if (attribute != ATTR_TRACE_COLOR) return UIE_INVALID_ATTRIBUTE;
+  *value = c->traceColors[static_cast<std::size_t>(trace - 1)];
+  return 0;
+}
+
+int GetTraceAttribute(int panel, int control, int trace, int attribute, std::string *value) {
+  if (!value) return UIE_INVALID_TYPE;
+  auto lock = LockModel();
+  Control *c = nullptr;
+  if (const int r = FindTraceLocked(panel, control, trace, &c); r != 0) return r;
+  if (attribute != ATTR_TRACE_LGND_TEXT && attribute != ATTR_TRACE_LGND_VALUE) return UIE_INVALID_ATTRIBUTE;
+  *value = (attribute == ATTR_TRACE_LGND_TEXT ? c->traceNames : c->traceValues)[static_cast<std::size_t>(trace - 1)];
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include "runtime/panels/model_access.h"
 #include "runtime/panels/userint.h"
@@ -12,6 +13,22 @@ namespace ui {
 int DrawlessFrontEnd::saveControlImage(int, int, const std::string &, std::string *errorText) {
   if (errorText) *errorText = GetUILErrorString(UIE_NO_PICTURES);
   return UIE_NO_PICTURES;
+}
+
+namespace {
+std::mutex folderLock;
+std::string lastFolder;
+}  // namespace
+
+int DrawlessFrontEnd::openFolder(const std::string &folder, std::string *) {
+  std::lock_guard<std::mutex> hold(folderLock);
+  lastFolder = folder;
+  return 0;
+}
+
+std::string LastFolderOpened() {
+  std::lock_guard<std::mutex> hold(folderLock);
+  return lastFolder;
 }
 
 void DrawlessFrontEnd::flushRedraws() { TakeDirty(); }

@@ -15,6 +15,9 @@ class DrawlessFrontEnd : public FrontEnd {
  public:
   // Nothing is drawn, so there is no picture to give: UIE_NO_PICTURES.
   int saveControlImage(int panel, int control, const std::string &path, std::string *errorText) override;
+  // There is no desktop to show it on: the folder is noted (the last one,
+  // LastFolderOpened) and the call succeeds, as it would with nobody looking.
+  int openFolder(const std::string &folder, std::string *errorText) override;
   // Taking the changed set keeps it from growing.
   void flushRedraws() override;
   void measureText(const std::string &text, const std::string &font, int *height, int *width) override;
@@ -32,5 +35,8 @@ class DrawlessFrontEnd : public FrontEnd {
   std::condition_variable wakeCv_;
   bool woken_ = false;
 };
+
+// The folder the last openFolder of a drawless front end was given ("" none).
+std::string LastFolderOpened();
 
 }  // namespace ui

@@ -72,6 +72,9 @@ class FrontEnd {
   // Writes a picture of a control as it is shown now to a PNG file (UI
   // thread): 0, or a negative UIE_* code with a reason in *errorText.
   virtual int saveControlImage(int panel, int control, const std::string &path, std::string *errorText) = 0;
+  // Shows a folder in the desktop's file manager (UI thread): 0, or a
+  // negative UIE_* code with a reason in *errorText.
+  virtual int openFolder(const std::string &folder, std::string *errorText) = 0;
   // Puts every pending model change on screen now.
   virtual void flushRedraws() = 0;
   // Pixel size of text in a font. May be called on any thread, never with

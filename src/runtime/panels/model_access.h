@@ -166,6 +166,10 @@ struct ControlSnapshot {
   // strip chart (points through TakeChartPoints)
   int numTraces = 0;
   std::vector<int> traceColors;
+  // The legend: one entry a trace whose name is not empty, in trace order.
+  std::vector<std::string> traceNames;
+  std::vector<std::string> traceValues;
+  std::string imageTitle;  // ATTR_STRIP_CHART_IMAGE_TITLE
   int pointsPerScreen = 0;
   std::string xName, yName;
   int xDivisions = 0, yDivisions = 0;

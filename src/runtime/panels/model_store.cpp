@@ -82,6 +82,8 @@ void ApplyKindDefaults(Control &c) {
       c.height = 200;
       c.numTraces = 1;
       c.traceColors = {VAL_RED};
+      c.traceNames = {""};
+      c.traceValues = {""};
       c.screen.assign(1, {});
       c.fresh.assign(1, {});
       c.textBgColor = VAL_BLACK;

@@ -233,6 +233,13 @@ int DirSelectPopup(const char *defaultFolder, const char *title, std::string *fo
   return AskPathPopup(std::move(request), title, "Select", folder);
 }
 
+int OpenFolderWindow(const char *folder) {
+  if (!folder || !*folder) return UIE_NO_FILE_MANAGER;
+  return RunFrontEndJob([path = std::string(folder)](ui::FrontEnd *fe, std::string *error) {
+    return fe->openFolder(path, error);
+  });
+}
+
 int FileSavePopup(const char *defaultPath, const char *filter, const char *title, std::string *path) {
   ui::PopupRequest request;
   request.kind = ui::PopupRequest::SaveFile;

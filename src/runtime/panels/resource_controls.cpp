@@ -147,11 +147,13 @@ void ReadStripChart(const json &j, Control &c, const std::string &where) {
     const json &traces = RequireArray(j, "traces", where);
     if (traces.empty() || traces.size() > 16) Fail(where, "a strip chart has 1 to 16 traces");
     c.traceColors.clear();
+    c.traceNames.clear();
     for (const json &t : traces) {
       CheckKeys(t, where + ", trace", {"name", "color"});
-      GetString(t, "name", where);
+      c.traceNames.push_back(GetString(t, "name", where));
       c.traceColors.push_back(GetColor(t, "color", where, VAL_RED));
     }
+    c.traceValues.assign(c.traceNames.size(), "");
     c.numTraces = static_cast<int>(traces.size());
   }
   c.screen.assign(c.numTraces, {});

@@ -40,6 +40,7 @@ const char *GetUILErrorString(int code) {
     case UIE_PRINT_FAILED: return FrontEndReason(code, "Printing failed.");
     case UIE_NO_PICTURES: return "This user interface draws no pictures of its controls.";
     case UIE_FILE_WRITE: return FrontEndReason(code, "The file could not be written.");
+    case UIE_NO_FILE_MANAGER: return FrontEndReason(code, "The desktop could not show the folder.");
     case UIE_FILE_READ: return "The file could not be read.";
     case UIE_QUIT_REQUESTED: return "The user interface is quitting.";
     case UIE_INPUT_REFUSED:

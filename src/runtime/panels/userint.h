@@ -100,6 +100,11 @@ enum {
   ATTR_YMAX,                // double, read only
   ATTR_YSCALING,            // int, read only: VAL_MANUAL / VAL_AUTOSCALE
   ATTR_STRIP_CHART_PAUSED,  // int 0/1: the view stands still (points are still taken)
+  ATTR_STRIP_CHART_IMAGE_TITLE,  // text: a line above the chart in its saved picture ("" none)
+  // strip chart traces (SetTraceAttribute, traces numbered from 1)
+  ATTR_TRACE_COLOR,       // int 0xRRGGBB
+  ATTR_TRACE_LGND_TEXT,   // text: the trace's name in the chart's legend ("" keeps it out)
+  ATTR_TRACE_LGND_VALUE,  // text: shown after the name in the legend ("" none)
   // numeric kinds
   ATTR_CHECK_RANGE,       // int VAL_COERCE_RANGE / VAL_IGNORE_RANGE: the operator's input on an entry
   ATTR_PLACEHOLDER_TEXT,  // text a display or meter shows instead of its value ("" the value)
@@ -200,6 +205,7 @@ enum {
   UIE_INPUT_REFUSED = -16,  // operator input to a dimmed, hidden or blocked target
   UIE_NO_PICTURES = -17,    // the front end draws no pictures (headless)
   UIE_FILE_WRITE = -18,     // a file could not be written (GetUILErrorString says why)
+  UIE_NO_FILE_MANAGER = -19,  // the desktop could not show a folder (GetUILErrorString says why)
 };
 const char *GetUILErrorString(int code);
 
@@ -257,6 +263,12 @@ int SetCtrlAttribute(int panel, int control, int attribute, CtrlCallbackPtr valu
 int GetCtrlAttribute(int panel, int control, int attribute, int *value);
 int GetCtrlAttribute(int panel, int control, int attribute, double *value);
 int GetCtrlAttribute(int panel, int control, int attribute, std::string *value);
+// A strip chart's trace (1 = the first): its colour, and its entry in the
+// chart's legend (name and current value, drawn in the trace's colour).
+int SetTraceAttribute(int panel, int control, int trace, int attribute, int value);
+int SetTraceAttribute(int panel, int control, int trace, int attribute, const char *value);
+int GetTraceAttribute(int panel, int control, int trace, int attribute, int *value);
+int GetTraceAttribute(int panel, int control, int trace, int attribute, std::string *value);
 
 // Blocks (0) or allows (1) operator input to every control of a panel.
 int SetInputMode(int panel, int control, int mode);  // control -1: all controls
@@ -354,6 +366,9 @@ int RemovePopup(int panel);  // 0: the top-most installed popup
 // when one was chosen, 0 when the popup was cancelled, or a negative UIE_*
 // code.
 int DirSelectPopup(const char *defaultFolder, const char *title, std::string *folder);
+// Shows the folder in the desktop's file manager (no window is waited for):
+// 0, or a negative UIE_* code (GetUILErrorString tells why).
+int OpenFolderWindow(const char *folder);
 // The operator names a file to write, starting with defaultPath (folder and
 // file name); filter names the kind of file: "PNG image (*.png)". The front
 // end asks before an existing file is replaced. 1 and *path, 0 cancelled, or

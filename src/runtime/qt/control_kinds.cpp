@@ -311,6 +311,14 @@ void applyStripChart(QWidget *w, ControlItem &item, const ui::ControlSnapshot &s
   if (s.numTraces > 0 && s.numTraces != chart->traceCount()) chart->setTraceCount(s.numTraces);
   for (size_t i = 0; i < s.traceColors.size(); ++i)
     chart->setTraceColor(static_cast<int>(i), toColor(s.traceColors[i]));
+  std::vector<StripChartWidget::LegendEntry> legend;
+  for (size_t i = 0; i < s.traceNames.size() && i < s.traceColors.size(); ++i) {
+    if (s.traceNames[i].empty()) continue;
+    legend.push_back({toQ(s.traceNames[i]), toColor(s.traceColors[i]),
+                      i < s.traceValues.size() ? toQ(s.traceValues[i]) : QString()});
+  }
+  chart->setLegend(std::move(legend));
+  chart->setImageTitle(toQ(s.imageTitle));
   if (s.pointsPerScreen > 1) chart->setPointsPerScreen(s.pointsPerScreen);
   chart->setYRange(s.yMin, s.yMax);
   chart->setXName(toQ(s.xName));

@@ -17,6 +17,20 @@ bool ChoosesPath(const ui::PopupRequest &request) {
          request.kind == ui::PopupRequest::OpenFile;
 }
 
+namespace {
+// The folder itself, or the nearest one above it that is there: a chooser
+// given a folder that does not exist (yet) would start in the working folder.
+QString NearestFolder(const QString &path) {
+  QString folder = path;
+  while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+    const QString up = QFileInfo(folder).path();
+    if (up == folder) break;
+    folder = up;
+  }
+  return folder;
+}
+}  // namespace
+
 QFileDialog *MakePathDialog(const ui::PopupRequest &request, QWidget *parent) {
   auto *dialog = new QFileDialog(parent, toQ(request.title));
   const QString path = toQ(request.path);
@@ -24,7 +38,7 @@ QFileDialog *MakePathDialog(const ui::PopupRequest &request, QWidget *parent) {
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setDirectory(path);
+    dialog->setDirectory(NearestFolder(path));
   } else if (request.kind == ui::PopupRequest::OpenFile) {
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -36,7 +50,7 @@ QFileDialog *MakePathDialog(const ui::PopupRequest &request, QWidget *parent) {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     const QFileInfo proposed(path);
-    dialog->setDirectory(proposed.absolutePath());
+    dialog->setDirectory(NearestFolder(proposed.absolutePath()));
     dialog->selectFile(proposed.fileName());
     if (!request.filter.empty()) dialog->setNameFilter(toQ(request.filter));
     // The proposed name ends in the filter's extension; a typed one gets it.
@@ -59,7 +73,10 @@ ui::PopupResult PathDialogResult(const QFileDialog &dialog, int dialogCode) {
 }
 
 int SaveWidgetImage(QWidget *widget, const std::string &path, std::string *errorText) {
-  const QImage image = widget->grab().toImage();
+  return SaveImage(widget->grab().toImage(), path, errorText);
+}
+
+int SaveImage(const QImage &image, const std::string &path, std::string *errorText) {
   // QSaveFile writes beside the file and renames it over the old one only
   // when everything was written: a full disk never leaves half a picture.
   QSaveFile file(toQ(path));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QImage>
 #include <string>
 
 #include "runtime/panels/frontend.h"
@@ -23,5 +24,7 @@ ui::PopupResult PathDialogResult(const QFileDialog &dialog, int dialogCode);
 // Writes what the widget shows now to a PNG file, replacing the file in one
 // step. 0, or UIE_FILE_WRITE with a sentence for the operator in *errorText.
 int SaveWidgetImage(QWidget *widget, const std::string &path, std::string *errorText);
+// The same for a picture made some other way.
+int SaveImage(const QImage &image, const std::string &path, std::string *errorText);
 
 }  // namespace qtfe

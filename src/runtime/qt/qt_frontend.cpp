@@ -1,6 +1,8 @@
 #include "runtime/qt/qt_frontend.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include "runtime/qt/printing.h"
 #include "runtime/qt/qt_text.h"
 #include "runtime/qt/session_end.h"
+#include "runtime/qt/strip_chart_widget.h"
 #include "runtime/system/clock.h"
 #include "runtime/system/utility.h"
 #include "runtime/panels/model_access.h"
@@ -431,7 +434,17 @@ int QtFrontEnd::saveControlImage(int panel, int control, const std::string &path
     if (errorText) *errorText = "The control is not on screen.";
     return UIE_INVALID_CONTROL;
   }
+  // A chart's picture carries its title line; other controls are taken as shown.
+  if (auto *chart = qobject_cast<StripChartWidget *>(item->widget())) return SaveImage(chart->picture(), path, errorText);
   return SaveWidgetImage(item->widget(), path, errorText);
+}
+
+int QtFrontEnd::openFolder(const std::string &folder, std::string *errorText) {
+  // The desktop's own file manager (xdg-open, Explorer); it starts on its
+  // own, nothing here waits for it.
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(folder)))) return 0;
+  if (errorText) *errorText = "The desktop has no file manager to show the folder in.";
+  return UIE_NO_FILE_MANAGER;
 }
 
 void QtFrontEnd::measureText(const std::string &text, const std::string &font, int *height, int *width) {

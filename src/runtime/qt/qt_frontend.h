@@ -47,6 +47,7 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   void cancelPopups(bool uiThreadToo) override;
   int printTextFile(const std::string &path, std::string *errorText) override;
   int saveControlImage(int panel, int control, const std::string &path, std::string *errorText) override;
+  int openFolder(const std::string &folder, std::string *errorText) override;
   void flushRedraws() override;
   void measureText(const std::string &text, const std::string &font, int *height, int *width) override;
 

@@ -15,16 +15,39 @@ constexpr int kRightMargin = 14;
 constexpr int kTopMargin = 8;
 constexpr int kBottomMargin = 34;  // X labels and the X name
 
-// As many decimals as the grid step needs (a 75-degree range in 8 steps
-// reads 70.0, 79.4, ...), at most three.
+// As many decimals as the grid step needs: none for 5 or 20, one for 0.5,
+// two for 0.05.
 QString yLabel(double v, double step) {
   int decimals = 0;
   while (decimals < 3 &&
          std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
     ++decimals;
-  return QString::number(v, 'f', std::min(decimals, 1 + (step < 1 ? 2 : 0)));
+  // -0 would read "-0".
+  if (std::fabs(v) < step * 1e-6) v = 0.0;
+  return QString::number(v, 'f', decimals);
 }
 }  // namespace
+
+double RoundGridStep(double span, int divisions) {
+  if (!(span > 0) || divisions < 1) return 1.0;
+  const double raw = span / divisions;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  // The smallest of 1, 2, 5 (times a power of ten) that gives no more lines
+  // than the divisions asked for; a hair of slack keeps 100/10 at 10.
+  for (double f : {1.0, 2.0, 5.0, 10.0})
+    if (f * magnitude >= raw * (1 - 1e-9)) return f * magnitude;
+  return 10.0 * magnitude;
+}
+
+std::vector<double> StripChartWidget::yGridValues() const {
+  // The lines fall on whole multiples of the step inside the range; the
+  // range itself (what SV and PV need) is not bent to the grid.
+  const double step = RoundGridStep(yMax_ - yMin_, yDivisions_);
+  std::vector<double> values;
+  for (double k = std::ceil(yMin_ / step - 1e-9); k * step <= yMax_ + step * 1e-9; k += 1)
+    values.push_back(k * step);
+  return values;
+}
 
 StripChartWidget::StripChartWidget(QWidget *parent) : QWidget(parent) {
   setTraceCount(2);
@@ -123,6 +146,40 @@ void StripChartWidget::setColors(const QColor &plotBackground, const QColor &gri
   grid_ = grid;
   text_ = text;
   update();
+}
+
+void StripChartWidget::setLegend(std::vector<LegendEntry> legend) {
+  if (legend == legend_) return;
+  legend_ = std::move(legend);
+  update();
+}
+
+void StripChartWidget::setImageTitle(const QString &title) { imageTitle_ = title; }
+
+QImage StripChartWidget::picture() {
+  const QImage chart = grab().toImage();
+  if (imageTitle_.isEmpty()) return chart;
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  const int titleHeight = fm.height() + 8;
+  // A title wider than the chart is elided rather than cut mid-letter.
+  const QString title =
+      fm.elidedText(imageTitle_, Qt::ElideMiddle,
+                    std::max(10, static_cast<int>(chart.width() / chart.devicePixelRatio()) - 12));
+  // Sizes in pixels of the picture; the painter works in the widget's units
+  // (a scale factor of 2 gives a picture twice as large, title included).
+  const qreal ratio = chart.devicePixelRatio();
+  QImage out(chart.width(), chart.height() + static_cast<int>(std::ceil(titleHeight * ratio)),
+             QImage::Format_RGB32);
+  out.setDevicePixelRatio(ratio);
+  out.fill(palette().color(QPalette::Window));
+  QPainter p(&out);
+  p.setFont(bold);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(QRectF(6, 0, chart.width() / ratio - 12, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+  p.drawImage(QPointF(0, titleHeight), chart);
+  return out;
 }
 
 void StripChartWidget::setPaused(bool paused) {
@@ -247,6 +304,7 @@ void StripChartWidget::paintEvent(QPaintEvent *) {
   drawPlan(p, area, QRectF(QPointF(area.right(), whole.top()), whole.bottomRight()), fm);
   p.setPen(QPen(text_.isValid() ? grid_.lighter(180) : Qt::gray, 1));
   p.drawRect(whole);
+  if (!legend_.empty()) drawLegend(p, area);
   if (paused_) drawPausedMark(p, area);
   if (hasFocus()) PaintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), false, palette());
 }
@@ -265,6 +323,37 @@ void StripChartWidget::drawPausedMark(QPainter &p, const QRectF &area) {
   p.setFont(font());
 }
 
+void StripChartWidget::drawLegend(QPainter &p, const QRectF &area) {
+  // One row an entry: a short stroke of the trace, its name and its value,
+  // on a dark box that keeps them readable over the grid and the traces.
+  QFont bold = font();
+  bold.setBold(true);
+  p.setFont(bold);
+  const QFontMetrics fm(bold);
+  const int stroke = 16;
+  int textWidth = 0;
+  for (const LegendEntry &e : legend_)
+    textWidth =
+        std::max(textWidth, fm.horizontalAdvance(e.value.isEmpty() ? e.name : e.name + "  " + e.value));
+  const double rowHeight = fm.height() + 2;
+  const QRectF box(area.left() + 6, area.top() + 6, stroke + 6 + textWidth + 12,
+                   rowHeight * static_cast<double>(legend_.size()) + 6);
+  p.fillRect(box, QColor(0, 0, 0, 200));
+  p.setPen(QPen(grid_.lighter(180), 1));
+  p.drawRect(box);
+  double y = box.top() + 3;
+  for (const LegendEntry &e : legend_) {
+    const double mid = y + rowHeight / 2;
+    p.setPen(QPen(e.color, 3));
+    p.drawLine(QPointF(box.left() + 6, mid), QPointF(box.left() + 6 + stroke, mid));
+    p.setPen(e.color);
+    p.drawText(QRectF(box.left() + 6 + stroke + 6, y, textWidth + 6, rowHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, e.value.isEmpty() ? e.name : e.name + "  " + e.value);
+    y += rowHeight;
+  }
+  p.setFont(font());
+}
+
 void StripChartWidget::drawGrid(QPainter &p, const QRectF &area, const QFontMetrics &fm) {
   // X divisions split the screen evenly; Y divisions carry the labels.
   p.setPen(QPen(grid_, 0, Qt::DotLine));
@@ -272,17 +361,19 @@ void StripChartWidget::drawGrid(QPainter &p, const QRectF &area, const QFontMetr
     const double x = area.left() + area.width() * i / xDivisions_;
     p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
   }
-  const double yStep = (yMax_ - yMin_) / yDivisions_;
-  for (int i = 1; i < yDivisions_; ++i) {
-    const double y = area.bottom() - area.height() * i / yDivisions_;
-    p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+  const double yStep = RoundGridStep(yMax_ - yMin_, yDivisions_);
+  const std::vector<double> values = yGridValues();
+  auto yOf = [&](double v) { return area.bottom() - area.height() * (v - yMin_) / (yMax_ - yMin_); };
+  for (double v : values) {
+    const double y = yOf(v);
+    if (y > area.top() + 0.5 && y < area.bottom() - 0.5)
+      p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
   }
   p.setPen(text_);
-  for (int i = 0; i <= yDivisions_; ++i) {
-    const double y = area.bottom() - area.height() * i / yDivisions_;
-    const QString label = yLabel(yMin_ + yStep * i, yStep);
+  for (double v : values) {
+    const double y = yOf(v);
     p.drawText(QRectF(0, y - fm.height() / 2.0, area.left() - 4, fm.height()),
-               Qt::AlignRight | Qt::AlignVCenter, label);
+               Qt::AlignRight | Qt::AlignVCenter, yLabel(v, yStep));
   }
 }
 

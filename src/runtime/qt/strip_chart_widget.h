@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPolygonF>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,10 @@ class QFontMetrics;
 class QPainter;
 
 namespace qtfe {
+
+// The grid step of a range split into about `divisions` parts, on a round
+// value (1, 2 or 5 times a power of ten), never giving more lines.
+double RoundGridStep(double span, int divisions);
 
 class StripChartWidget : public QWidget {
   Q_OBJECT
@@ -41,6 +46,25 @@ class StripChartWidget : public QWidget {
   void setYDivisions(int divisions);
   void setColors(const QColor &plotBackground, const QColor &grid, const QColor &text);
 
+  // The legend in the plot's top left corner: one entry a trace that has a
+  // name, its current value beside it, both in the trace's colour. Any
+  // number of entries (a chart with a third trace lists three).
+  struct LegendEntry {
+    QString name;
+    QColor color;
+    QString value;
+    bool operator==(const LegendEntry &o) const {
+      return name == o.name && color == o.color && value == o.value;
+    }
+  };
+  void setLegend(std::vector<LegendEntry> legend);
+  const std::vector<LegendEntry> &legend() const { return legend_; }
+  // The line above the chart in its saved picture ("" none).
+  void setImageTitle(const QString &title);
+  // The chart as a picture to keep: the title line (when there is one) above
+  // the chart as it is shown, legend included.
+  QImage picture();
+
   // Paused, the view stands still as it was (points, labels), with a
   // "PAUSED" mark, while new points are still taken; resumed, it shows the
   // live end again.
@@ -52,6 +76,8 @@ class StripChartWidget : public QWidget {
   // last clear.
   long long firstVisiblePoint() const;
   long long pointCount() const { return total_; }
+  // The values the Y grid lines and their labels stand at, lowest first.
+  std::vector<double> yGridValues() const;
 
   // What is to come: corners (seconds after the newest point, value) drawn
   // dashed in a strip right of the points, `aheadSeconds` wide, named
@@ -81,6 +107,9 @@ class StripChartWidget : public QWidget {
   double planAhead_ = 0;
   QString planLegend_;
   std::vector<std::pair<long long, long long>> shades_;
+  void drawLegend(QPainter &p, const QRectF &area);
+  std::vector<LegendEntry> legend_;
+  QString imageTitle_;
   std::vector<Trace> traces_;
   long long total_ = 0;  // points plotted since the last clear
   // The view as it stood when paused.

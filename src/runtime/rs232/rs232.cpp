@@ -381,6 +381,22 @@ std::string ComPortDevice(int port) {
   return rs232::DefaultDevice(port);
 }
 
+bool ParseComPortName(const std::string &text, int *port) {
+  if (text.size() < 4 || text.size() > 6) return false;
+  for (int i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[static_cast<size_t>(i)])) != "COM"[i]) return false;
+  int number = 0;
+  for (size_t i = 3; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + (text[i] - '0');
+  }
+  if (!rs232::ValidPort(number)) return false;
+  *port = number;
+  return true;
+}
+
+bool IsDevicePath(const std::string &text) { return text.find_first_of("/\\") != std::string::npos; }
+
 int ParsePortArgument(const char *arg, int *port, std::string *path) {
   if (!arg) return 1;
   const char *p = arg;

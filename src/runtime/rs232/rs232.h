@@ -95,3 +95,8 @@ std::string ComPortDevice(int port);
 // Parses the value of a "--port N=PATH" argument. Returns 0 and fills *port
 // and *path, or nonzero when the text is malformed (the outputs then stay).
 int ParsePortArgument(const char *arg, int *port, std::string *path);
+// "COM5" (any case) names port 5: true and *port, else false.
+bool ParseComPortName(const std::string &text, int *port);
+// Whether the text reads as a device's path (it names a folder: "/dev/ttyUSB0",
+// "\\\\.\\COM10") rather than a port number or a name.
+bool IsDevicePath(const std::string &text);

@@ -1,6 +1,7 @@
 #include "runtime/system/local_time.h"
 
 #include <time.h>
+#include <windows.h>
 
 bool LocalCalendarTime(std::time_t t, std::tm *local, long *utcOffsetSeconds) {
   // The C library of Windows has no tm_gmtoff: the offset is the difference
@@ -16,4 +17,10 @@ bool LocalCalendarTime(std::time_t t, std::tm *local, long *utcOffsetSeconds) {
   if (a == static_cast<std::time_t>(-1) || b == static_cast<std::time_t>(-1)) return false;
   *utcOffsetSeconds = static_cast<long>(a - b);
   return true;
+}
+
+char DesktopDecimalSeparator() {
+  wchar_t separator[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) < 2) return '.';
+  return separator[0] < 0x80 && separator[1] == L'\0' ? static_cast<char>(separator[0]) : '.';
 }

@@ -13,8 +13,12 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 std::string ShortestNumber(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Plain decimal digits as the operator typed them, never "1e+20"; only a
+  // number too long to write out (beyond 10^500 or below 10^-500) keeps
+  // its exponent.
+  char buffer[512];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) result = std::to_chars(buffer, buffer + sizeof buffer, value);
   if (result.ec != std::errc()) return {};
   return std::string(buffer, result.ptr);
 }

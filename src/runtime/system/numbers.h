@@ -26,7 +26,8 @@ bool ParseNumber(std::string_view text, T *value) {
   return true;
 }
 
-// The shortest text that reads back as the same double: "500", "12.5".
+// The shortest text in plain decimal digits that reads back as the same
+// double: "500", "12.5", "100000000000000000000".
 std::string ShortestNumber(double value);
 
 // A number as an operator types it into a field: an optional sign, digits,
