@@ -36,6 +36,9 @@ FLOORS = [
     # set values out through the controller's one write path.
     ("profiles",),
     ("recording",),
+    # MQTT publishing: readings, state, alarms and a profile's progress out
+    # to a broker, on threads of its own.
+    ("publish",),
     ("monitor",),
     ("settings",),
     ("commands",),

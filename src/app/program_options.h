@@ -41,6 +41,7 @@ struct ProgramOptions {
   std::string profileFile;      // --check FILE, --run FILE
   bool fresh = false;           // --run: ignore the journal of an earlier run
   int speed = 1;                // --simulate --speed N: plant (and profile) N times faster
+  std::string mqttBroker;       // --log, --run: publish to this broker ([MQTT] Broker for the run)
 };
 
 extern ProgramOptions programOptions;
