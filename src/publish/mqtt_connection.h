@@ -25,13 +25,17 @@ class MqttConnection {
   MqttConnection(const MqttConnection &) = delete;
   MqttConnection &operator=(const MqttConnection &) = delete;
 
-  // Starts connecting (the host name is looked up on the calling thread) and
-  // the network thread. The will is published by the broker, retained, when
-  // the connection breaks without a goodbye (a crash, kill -9, a cut cable).
-  // False with the reason when the settings cannot be used at all; a broker
-  // that is not there is no failure: it is tried again and again.
+  // Makes the client (nothing goes over the network yet). The will is
+  // published by the broker, retained, when the connection breaks without a
+  // goodbye (a crash, kill -9, a cut cable). False with the reason when the
+  // settings cannot be used at all.
   bool Open(const MqttConnectionSettings &settings, const std::string &willTopic, const std::string &willPayload,
             StateListener listener, std::string *error);
+  // The first connection: looks the host up and starts connecting (on the
+  // calling thread), and once that began, the network thread, which from
+  // then on reconnects by itself. False when the broker could not even be
+  // tried (no such host, nobody listening): the caller tries again later.
+  bool Connect();
   // Hands a message to the network thread: 0, or negative when there is no
   // connection (nothing was taken).
   int Publish(const std::string &topic, const std::string &payload, int qos, bool retain);

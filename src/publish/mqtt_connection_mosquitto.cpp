@@ -39,7 +39,9 @@ struct MqttConnection::Impl {
   mosquitto *mosq = nullptr;
   StateListener listener;
   std::atomic<bool> connected{false};
-  bool looping = false;
+  bool looping = false;  // the network thread runs
+  std::string host;
+  int port = 0;
   std::mutex mutex;
   std::condition_variable published;
   int lastMid = -1;
@@ -102,16 +104,20 @@ bool MqttConnection::Open(const MqttConnectionSettings &s, const std::string &wi
     impl.mosq = nullptr;
     return false;
   }
-  // A broker that is not there yet is no failure: the network thread keeps
-  // trying.
-  mosquitto_connect_async(impl.mosq, s.address.host.c_str(), s.address.port, kKeepAliveSeconds);
-  rc = mosquitto_loop_start(impl.mosq);
-  if (rc != MOSQ_ERR_SUCCESS) {
-    *error = std::string("the MQTT network thread could not be started: ") + mosquitto_strerror(rc);
-    mosquitto_destroy(impl.mosq);
-    impl.mosq = nullptr;
+  impl.host = s.address.host;
+  impl.port = s.address.port;
+  return true;
+}
+
+bool MqttConnection::Connect() {
+  Impl &impl = *impl_;
+  if (!impl.mosq) return false;
+  if (impl.looping) return true;
+  // The library's network thread reconnects a connection that broke, but
+  // not one whose very first try failed: that one is ours to repeat.
+  if (mosquitto_connect_async(impl.mosq, impl.host.c_str(), impl.port, kKeepAliveSeconds) != MOSQ_ERR_SUCCESS)
     return false;
-  }
+  if (mosquitto_loop_start(impl.mosq) != MOSQ_ERR_SUCCESS) return false;
   impl.looping = true;
   return true;
 }

@@ -18,6 +18,8 @@ bool MqttConnection::Open(const MqttConnectionSettings &, const std::string &, c
   return false;
 }
 
+bool MqttConnection::Connect() { return false; }
+
 int MqttConnection::Publish(const std::string &, const std::string &, int, bool) { return -1; }
 
 void MqttConnection::Close(const std::string &, const std::string &) {}

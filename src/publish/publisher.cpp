@@ -1,5 +1,6 @@
 #include "publish/publisher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,9 +33,9 @@ class Publisher {
       : settings_(std::move(settings)), state_(std::move(state)) {}
 
   bool Start(std::string *error) {
-    // The connection is opened here, not on the publisher's thread, so that
-    // a refusal can be told at once; the host name lookup of a numeric
-    // address or a local name costs nothing worth a thread.
+    // The client is made here, so that settings it refuses are told at
+    // once; the network (the host name's lookup too) is the publisher
+    // thread's.
     if (!connection_.Open(settings_, Topic("state"), PUBLISHED_STATE_OFFLINE,
                           [this](bool connected) { OnConnection(connected); }, error))
       return false;
@@ -113,9 +114,24 @@ class Publisher {
     return true;
   }
 
+  // The first connection, tried after 1, 4, 9 and then every 10 s (as the
+  // library's network thread does for a connection that broke). False when
+  // the publisher stopped first.
+  bool FirstConnection(std::unique_lock<std::mutex> &lock) {
+    for (int tries = 1;; ++tries) {
+      lock.unlock();
+      const bool began = connection_.Connect();
+      lock.lock();
+      if (began) return !stop_;
+      const auto pause = std::chrono::seconds(std::min(tries * tries, 10));
+      if (wake_.wait_for(lock, pause, [&] { return stop_; })) return false;
+    }
+  }
+
   // The publisher's thread: sends while connected, waits otherwise.
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!FirstConnection(lock)) return;
     for (;;) {
       wake_.wait(lock, [&] {
         return stop_ || (connected_ && (stateDirty_ || profileDirty_ || discoveryDirty_ || !queue_.empty()));

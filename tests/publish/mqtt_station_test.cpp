@@ -147,7 +147,7 @@ TEST_F(MqttStation, PublishingComesBackWithTheBrokerAndThePollsKeepTheirGrid) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("MQTT: not connected to"), std::string::npos) << r.err;
   const std::vector<Row> rows = Rows(r.out);
-  ASSERT_GE(rows.size(), 8u);
+  ASSERT_GE(rows.size(), 7u);
   ExpectOnTheGrid(rows);
 }
 

@@ -79,8 +79,8 @@ class TestBroker {
   explicit TestBroker(int port = FreeLocalPort()) : dir_("tr-broker"), port_(port) {
     std::ofstream(dir_.Path() / "mosquitto.conf") << "listener " << port_ << " 127.0.0.1\n"
                                                   << "allow_anonymous true\npersistence false\n"
-                                                  << "log_dest file " << (dir_.Path() / "broker.log").string()
-                                                  << "\n";
+                                                  // Nobody reads its output.
+                                                  << "log_dest none\n";
     Start();
   }
   ~TestBroker() { Stop(); }
