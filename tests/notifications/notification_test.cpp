@@ -4,7 +4,9 @@
 // falls back (the tray's message, or a line on standard error where there is
 // no tray either) and never opens a window that waits for someone.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,12 +54,17 @@ class PrivateBus {
                            "<busconfig><type>session</type><listen>unix:dir="
                         << dir_.Path().string()
                         << "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-                           "<allow own=\"*\"/></policy></busconfig>\n";
+                           "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
     int p[2];
     if (pipe(p) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // It ends with the test, however the test ends, and keeps the test's
+      // output to itself.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       dup2(p[1], 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
       close(p[0]);
       const std::string arg = "--config-file=" + conf;
       execl("/usr/bin/dbus-daemon", "dbus-daemon", arg.c_str(), "--print-address=1", "--nofork",
