@@ -5,6 +5,7 @@
 #include "app/program_options.h"
 #include "cli/command_line_run.h"
 #include "controller/reading_flow.h"
+#include "publish/mqtt_connection.h"
 #include "publish/mqtt_settings.h"
 #include "publish/publisher.h"
 #include "state/app_context.h"
@@ -23,6 +24,10 @@ bool CommandLinePublishing::Begin() {
   MqttSettings settings = LoadMqttSettings(&warning);
   if (!programOptions.mqttBroker.empty()) settings.broker = programOptions.mqttBroker;
   if (settings.broker.empty()) return true;
+  if (!MqttBuiltIn()) {
+    TellError(std::string("MQTT: ") + kMqttNotBuiltText + "; nothing was published");
+    return false;
+  }
   if (!warning.empty()) TellError(warning);
   MqttConnectionSettings checked;
   std::string error;

@@ -213,6 +213,8 @@ TEST_F(CommandLineModes, BadOptionsGiveTheUsageAndSixtyFour) {
                                              {"--json"},
                                              {"--read", "--com", "0"},
                                              {"--read", "--bogus"},
+                                             {"--read", "--mqtt", "mqtt://127.0.0.1:1883"},
+                                             {"--log", "--mqtt", ""},
                                              {"--log", "--port", "0=/dev/null"}}) {
     SCOPED_TRACE(args[0] + " " + args.back());
     sim_.clearReceivedFrames();

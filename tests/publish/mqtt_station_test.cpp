@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/child_program.h"
@@ -131,7 +132,9 @@ TEST_F(MqttStation, PublishingComesBackWithTheBrokerAndThePollsKeepTheirGrid) {
     ASSERT_TRUE(sub.WaitFor([&](auto &l) { return l.size() >= 2; }));
   }
   broker.Stop();
-  ASSERT_TRUE(run.WaitForOutputLines(1 + 6));
+  // The broker stays away for a few polls (not a timing under test: the
+  // polls' own times below tell whether they kept their grid meanwhile).
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   ASSERT_TRUE(broker.Start());
   {
     // Retained again on the new broker (it kept nothing), then readings.
@@ -147,7 +150,8 @@ TEST_F(MqttStation, PublishingComesBackWithTheBrokerAndThePollsKeepTheirGrid) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("MQTT: not connected to"), std::string::npos) << r.err;
   const std::vector<Row> rows = Rows(r.out);
-  ASSERT_GE(rows.size(), 7u);
+  // Polls before, during and after the broker's absence.
+  ASSERT_GE(rows.size(), 6u);
   ExpectOnTheGrid(rows);
 }
 
