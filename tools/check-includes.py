@@ -41,6 +41,9 @@ FLOORS = [
     # set values out through the controller's one write path.
     ("profiles",),
     ("recording",),
+    # MQTT publishing: readings, state, alarms and a profile's progress out
+    # to a broker, on threads of its own.
+    ("publish",),
     ("monitor",),
     ("settings",),
     # The profile in the window: menu, editor, run view, resume prompt.

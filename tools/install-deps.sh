@@ -11,6 +11,7 @@ $SUDO apt-get install -y --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libcanberra-dev libinih-dev libudev-dev libcli11-dev \
+  libmosquitto-dev mosquitto mosquitto-clients dbus \
   cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils \
   python3 procps xvfb xdotool x11-utils locales \
   clang-tidy shellcheck

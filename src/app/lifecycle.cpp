@@ -7,6 +7,7 @@
 
 #include "state/app_context.h"
 #include "state/program_identity.h"
+#include "app/desktop_publishing.h"
 #include "app/program_options.h"
 #include "app/reading_consumers.h"
 #include "app/settings_store.h"
@@ -117,6 +118,7 @@ int ProgramMain(int argc, char **argv) {
   // Every pool thread is joined here, in order, before the port closes and
   // the statics they might use go.
   CmtDiscardThreadPool(DEFAULT_THREAD_POOL_HANDLE);
+  StopDesktopPublishing();
   CloseCom(c.settings.comPort);
   DiscardPanel(c.mainPanel);
   CloseCVIRTE();
@@ -214,6 +216,7 @@ void SetupMainPanel() {
   RefreshLinkStatus();
   SetupProfileSession();
   DisplayPanel(c.mainPanel);
+  StartDesktopPublishing();
 
   {
     // A port that cannot be opened is told once, by the start-up query's
@@ -259,6 +262,7 @@ int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, 
   // The chart takes its points from the readings themselves (one a poll);
   // the timer only ages what the displays show.
   AgeReadingDisplays(Timer());
+  FollowPublishedState();
   return 0;
 }
 
@@ -324,6 +328,7 @@ void ShutdownApplication() {
         // The worker uses the port, the settings and the history: it ends
         // first, and its stop is in the history that is written below.
         StopMonitoringForExit();
+        StopDesktopPublishing();
         break;
       case 1: SaveRegistrySettings(); break;
       case 2: SystemHelp(HELP_FILE, HELP_QUIT, 0); break;

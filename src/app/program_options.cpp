@@ -18,9 +18,9 @@ const char kUsage[] =
     "Usage: tr5120-programmer [options]\n"
     "       tr5120-programmer --read [--json] [port options]\n"
     "       tr5120-programmer --set VALUE [port options]\n"
-    "       tr5120-programmer --log [--interval SECONDS] [--count N] [port options]\n"
+    "       tr5120-programmer --log [--interval SECONDS] [--count N] [--mqtt URL] [port options]\n"
     "       tr5120-programmer --check FILE\n"
-    "       tr5120-programmer --run FILE [--fresh] [--speed N] [port options]\n";
+    "       tr5120-programmer --run FILE [--fresh] [--speed N] [--mqtt URL] [port options]\n";
 
 const char kDescription[] =
     "Programs and watches a TR5120 temperature controller on a serial line.\n"
@@ -60,7 +60,11 @@ const char kFooter[] =
     "              found gets a number of its own, kept by its\n"
     "              /dev/serial/by-id name (e.g. 5=/dev/serial/by-id/usb-...);\n"
     "  [Profiles]  WriteInterval: at least this many seconds between two set\n"
-    "              values a profile run writes (default 1).\n"
+    "              values a profile run writes (default 1);\n"
+    "  [MQTT]      Broker (mqtt://host:1883), CAFile, TopicPrefix (default\n"
+    "              tr5120/<host>-COM<n>), Username, PasswordFile (a file only\n"
+    "              its owner may read), HomeAssistant (1: discovery configs):\n"
+    "              readings and state published to an MQTT broker.\n"
     "The command-line modes use the stored COM port unless --com is given,\n"
     "and never change the settings.\n"
     "The event history is hist.dat in the folder the program is started from;\n"
@@ -95,11 +99,11 @@ std::vector<std::string> WithoutQtOptions(int argc, char **argv) {
 
 struct Raw {
   std::vector<std::string> ports;
-  std::string com, setValue, interval, count, check, run, speed, profile;
+  std::string com, setValue, interval, count, check, run, speed, profile, mqtt;
   bool read = false, log = false, debugPassword = false, version = false;
   bool intervalGiven = false, countGiven = false;  // also with an empty value
   bool setGiven = false;  // --set, also with an empty value
-  bool checkGiven = false, runGiven = false;
+  bool checkGiven = false, runGiven = false, mqttGiven = false;
 };
 
 void DefineOptions(CLI::App &app, Raw &raw) {
@@ -151,6 +155,11 @@ void DefineOptions(CLI::App &app, Raw &raw) {
                                  "open the window with this profile open, ready to run\n"
                                  "(Profile > Run, Ctrl+R)")
                       ->type_name("FILE");
+  auto *mqtt = app.add_option("--mqtt", raw.mqtt,
+                              "with --log or --run: publish each reading to this MQTT\n"
+                              "broker (mqtt://host:1883, mqtts://host:8883), over\n"
+                              "[MQTT] Broker of the settings")
+                   ->type_name("URL");
   auto *com = app.add_option("--com", raw.com, "with a mode: use COM port N for this run")->type_name("N");
   auto *verbose = app.add_flag("--verbose", programOptions.verbose,
                                "with a mode: also say on standard error when no settings\n"
@@ -165,7 +174,7 @@ void DefineOptions(CLI::App &app, Raw &raw) {
   interval->needs(log);
   count->needs(log);
   fresh->needs(run);
-  for (CLI::Option *o : {read, json, set, log, interval, count, check, run, fresh, com, verbose})
+  for (CLI::Option *o : {read, json, set, log, interval, count, check, run, fresh, mqtt, com, verbose})
     o->group("Command-line modes");
   speed->group("Port options");
   // The port options of every mode, also the desktop's.
@@ -187,6 +196,9 @@ std::string TakeValues(const Raw &raw) {
   o.profileFile = raw.checkGiven ? raw.check : raw.run;
   if (o.mode == MODE_DESKTOP) o.windowProfile = raw.profile;
   if ((raw.checkGiven || raw.runGiven) && o.profileFile.empty()) return "--check and --run need a profile file";
+  if (raw.mqttGiven && o.mode != MODE_LOG && o.mode != MODE_RUN) return "--mqtt needs --log or --run";
+  if (raw.mqttGiven && raw.mqtt.empty()) return "--mqtt needs a broker address (mqtt://host:1883)";
+  o.mqttBroker = raw.mqtt;
   if (!raw.speed.empty() && !o.simulate)
     return "--speed needs --simulate: a real controller's plant keeps its own time";
   if (!raw.speed.empty() && (!ParseNumber(raw.speed, &o.speed) || o.speed < 1 || o.speed > 60))
@@ -270,6 +282,7 @@ int ParseProgramOptions(int argc, char **argv, FILE *out, FILE *err) {
   raw.runGiven = app.count("--run") > 0;
   raw.intervalGiven = app.count("--interval") > 0;
   raw.countGiven = app.count("--count") > 0;
+  raw.mqttGiven = app.count("--mqtt") > 0;
   if (problem.empty() && raw.version) {
     std::fprintf(out, "tr5120-programmer %s\n", SOFTWARE_VERSION);
     return 0;

@@ -43,6 +43,7 @@ struct ProgramOptions {
   bool fresh = false;           // --run: ignore the journal of an earlier run
   int speed = 1;                // --simulate --speed N: plant (and profile) N times faster
   bool verbose = false;         // --verbose: a mode also tells what it falls back on
+  std::string mqttBroker;       // --log, --run: publish to this broker ([MQTT] Broker for the run)
 };
 
 extern ProgramOptions programOptions;

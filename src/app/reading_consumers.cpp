@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/desktop_publishing.h"
 #include "controller/link_status.h"
 #include "controller/reading_flow.h"
 #include "monitor/monitor_control.h"
@@ -28,5 +29,6 @@ void ShowOnPanel(const Reading &reading) {
 
 void WireReadingConsumers() {
   for (int id : Wired()) RemoveReadingConsumer(id);
-  Wired() = {AddReadingConsumer(ShowOnPanel), AddReadingConsumer(PlotReading), AddReadingConsumer(RecordReading)};
+  Wired() = {AddReadingConsumer(ShowOnPanel), AddReadingConsumer(PlotReading), AddReadingConsumer(RecordReading),
+              AddReadingConsumer(PublishDesktopReading)};
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "cli/command_line_publishing.h"
 #include "cli/command_line_run.h"
 #include "cli/modes.h"
 #include "cli/poll_loop.h"
@@ -44,10 +45,13 @@ void PrintRow(const Reading &reading) {
 }  // namespace
 
 int RunLogMode(double interval, long count) {
+  CommandLinePublishing publishing;
+  if (!publishing.Begin()) return EXIT_BAD_COMMAND_LINE;
   LogOutput out;
   out.count = count;
   g_output = &out;
   const int consumer = AddReadingConsumer(PrintRow);
+  publishing.PublishFlowReadings();
   long polls = 0;
   const PollLoopResult result = RunPollLoop(interval, [&](double start) {
     out.start = start;

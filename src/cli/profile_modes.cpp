@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/command_line_publishing.h"
 #include "cli/command_line_run.h"
 #include "cli/modes.h"
 #include "cli/poll_loop.h"
@@ -25,6 +27,8 @@
 #include "profiles/profile_file.h"
 #include "profiles/profile_journal.h"
 #include "profiles/profile_run.h"
+#include "publish/mqtt_messages.h"
+#include "publish/publisher.h"
 #include "recording/record_format.h"
 #include "runtime/system/platform.h"
 #include "runtime/system/utility.h"
@@ -88,6 +92,10 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
   setup.speed = speed;
   ProfileRun run(file.profile, setup);
   WatchResumeSignal();
+  CommandLinePublishing publishing;
+  if (!publishing.Begin()) return EXIT_BAD_COMMAND_LINE;
+  unsigned char unit = 1;
+  int oneDecimal = 1;
 
   bool started = false, retry = false, waiting = false, lostBeyond = false, toldPaused = false;
   int outputError = 0;
@@ -140,6 +148,12 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
                 "SIGINT or SIGTERM abort it");
     }
     toldPaused = status.state == PROFILE_PAUSED;
+    unit = reading.celsius;
+    oneDecimal = reading.oneDecimal;
+    // The publisher only takes them over: the network never slows a poll.
+    reading.run = 1;
+    PublishReading(reading);
+    PublishProfile(ProfileMessage(file.profile.name, status, reading.celsius, reading.oneDecimal));
     outputError = Print((started ? std::string() : RecordHeaderLine(true)) + Row(reading, status));
     started = true;
     if (outputError != 0) return POLL_END;
@@ -147,6 +161,13 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
   });
 
   if (result.end == POLL_LOOP_NOT_STARTED) return EXIT_CONTROLLER_FAILED;
+  // How the run ended (done, aborted) stays on the broker for dashboards.
+  struct FinalProfile {
+    std::function<void()> publish;
+    ~FinalProfile() { publish(); }
+  } finalProfile{[&] {
+    if (started) PublishProfile(ProfileMessage(file.profile.name, run.Engine().Status(), unit, oneDecimal));
+  }};
   const double last = run.Engine().LastTime();
   if (outputError != 0) {
     // No one reads the rows any more: the run ends, the controller keeps

@@ -15,6 +15,7 @@ struct Link {
   LinkState state = LINK_NOT_OPEN;
   bool everRead = false;
   std::chrono::system_clock::time_point lastGood{};
+  std::string extra;
 };
 Link &L() {
   static Link link;
@@ -36,8 +37,11 @@ const char *StateWord(LinkState state) {
 std::string TextLocked(const Link &l) {
   const int port = appContext.settings.comPort.load();
   std::string text = "COM" + std::to_string(port) + " (" + ComPortDevice(port) + "): " + StateWord(l.state);
-  if (!l.everRead) return text + ", never read";
-  return text + ", last good reading " + ClockLocalTime(std::chrono::system_clock::to_time_t(l.lastGood));
+  if (!l.everRead)
+    text += ", never read";
+  else
+    text += ", last good reading " + ClockLocalTime(std::chrono::system_clock::to_time_t(l.lastGood));
+  return l.extra.empty() ? text : text + "   " + l.extra;
 }
 
 // Shows the state on the status line. The text is taken under the lock and
@@ -112,10 +116,21 @@ std::string LinkStatusText() {
 
 void RefreshLinkStatus() { Publish(); }
 
+void SetStatusLineExtra(const std::string &text) {
+  {
+    Link &l = L();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (l.extra == text) return;
+    l.extra = text;
+  }
+  Publish();
+}
+
 void ResetLinkStatus() {
   Link &l = L();
   std::lock_guard<std::mutex> hold(l.lock);
   l.state = LINK_NOT_OPEN;
   l.everRead = false;
   l.lastGood = {};
+  l.extra.clear();
 }

@@ -29,6 +29,9 @@ LinkState CurrentLinkState();
 // "COM1 (/dev/ttyUSB0): monitoring, last good reading 14:03:27"; "never
 // read" before the first good reading.
 std::string LinkStatusText();
+// What the status line tells after the link's own state: another
+// connection the station keeps ("MQTT: connected"); "" for nothing.
+void SetStatusLineExtra(const std::string &text);
 // The status line shows the text again (the port or its device changed).
 void RefreshLinkStatus();
 

@@ -223,6 +223,8 @@ TEST_F(CommandLineModes, BadOptionsGiveTheUsageAndSixtyFour) {
                                              {"--read", "--com", "0"},
                                              {"--read", "--bogus"},
                                              {"--log", "--port", "0=/dev/null"},
+                                             {"--read", "--mqtt", "mqtt://127.0.0.1:1883"},
+                                             {"--log", "--mqtt", ""},
                                              // A mistyped mode, and options without one: the same
                                              // status, never the 2 of a port that cannot be opened.
                                              {"--readd"},

@@ -201,6 +201,7 @@ class Headless : public ui::DrawlessFrontEnd {
     printer_ = nullptr;
     beeps_ = 0;
     help_.clear();
+    notifications_.clear();
     flushes_ = 0;
   }
 
@@ -245,6 +246,7 @@ class Headless : public ui::DrawlessFrontEnd {
   std::function<int(const std::string &, std::string *)> printer_;
   int beeps_ = 0;
   std::vector<HelpCall> help_;
+  std::vector<NotificationRecord> notifications_;
   std::atomic<int> flushes_{0};
 };
 
@@ -270,6 +272,11 @@ void Install() {
     H().help_.push_back(HelpCall{file, command, data});
     return 0;
   };
+  hooks.notify = [](const std::string &summary, const std::string &body, int urgency) {
+    std::lock_guard<std::mutex> lock(H().mutex_);
+    H().notifications_.push_back(NotificationRecord{summary, body, urgency});
+    return 0;
+  };
   ui::InstallFrontEnd(&h);
 }
 
@@ -281,6 +288,7 @@ void Uninstall() {
   auto &hooks = rt::Hooks();
   hooks.beep = nullptr;
   hooks.help = nullptr;
+  hooks.notify = nullptr;
   // Popups still held: their threads were answered by the uninstall.
   h.resetRecords();
 }
@@ -416,6 +424,11 @@ int BeepCount() {
 std::vector<HelpCall> HelpCalls() {
   std::lock_guard<std::mutex> lock(H().mutex_);
   return H().help_;
+}
+
+std::vector<NotificationRecord> Notifications() {
+  std::lock_guard<std::mutex> lock(H().mutex_);
+  return H().notifications_;
 }
 
 void SetPrinter(std::function<int(const std::string &path, std::string *error)> printer) {

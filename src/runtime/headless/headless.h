@@ -99,6 +99,12 @@ struct HelpCall {
   unsigned long data;
 };
 std::vector<HelpCall> HelpCalls();
+// Desktop notifications (runtime/system/notification.h), in the order asked.
+struct NotificationRecord {
+  std::string summary, body;
+  int urgency;
+};
+std::vector<NotificationRecord> Notifications();
 // Printing: by default fails with UIE_PRINT_NO_PRINTER ("no default printer");
 // a test may install its own printer.
 void SetPrinter(std::function<int(const std::string &path, std::string *error)> printer);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "runtime/qt/control_item.h"
+#include "runtime/qt/desktop_notifier.h"
 #include "runtime/qt/file_dialogs.h"
 #include "runtime/qt/help_viewer.h"
 #include "runtime/qt/panel_window.h"
@@ -75,6 +76,19 @@ void QtFrontEnd::install() {
         this, [file, command, data] { QtSystemHelp(file, command, data); }, Qt::QueuedConnection);
     return 0;
   };
+  hooks.notify = [this](const std::string &summary, const std::string &body, int urgency) {
+    if (displayLost_) return -1;
+    const QString s = QString::fromStdString(summary), b = QString::fromStdString(body);
+    auto show = [this, s, b, urgency] {
+      if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>();
+      notifier_->notify(s, b, urgency);
+    };
+    if (onUiThread())
+      show();
+    else
+      QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+    return 0;
+  };
   if (!hooks.isUiThread) hooks.isUiThread = [this] { return onUiThread(); };
   if (!hooks.beforeUiThreadWait) hooks.beforeUiThreadWait = [this] { flushRedraws(); };
   wake();
@@ -90,6 +104,8 @@ void QtFrontEnd::uninstall() {
   auto &hooks = rt::Hooks();
   hooks.beep = nullptr;
   hooks.help = nullptr;
+  hooks.notify = nullptr;
+  notifier_.reset();
 }
 
 bool QtFrontEnd::onUiThread() const { return QThread::currentThread() == thread(); }

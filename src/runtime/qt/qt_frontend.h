@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "runtime/panels/frontend.h"
@@ -21,6 +22,7 @@ class QFileDialog;
 
 namespace qtfe {
 
+class DesktopNotifier;
 class PanelWindow;
 class PopupDialog;
 
@@ -90,6 +92,9 @@ class QtFrontEnd : public QObject, public ui::FrontEnd {
   // The popups on screen, for cancelPopups.
   std::vector<QPointer<PopupDialog>> popups_;
   std::vector<QPointer<QFileDialog>> fileDialogs_;
+  // Desktop notifications (runtime/system/notification.h); made with the
+  // first one.
+  std::unique_ptr<DesktopNotifier> notifier_;
   // The connection to the display broke: no more Qt events, drawing or
   // windows, only the model's own work until the process ends.
   std::atomic<bool> displayLost_{false};

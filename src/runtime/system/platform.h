@@ -20,6 +20,16 @@ std::string ExecutableFolder();
 // True when the path names an existing regular file.
 bool IsRegularFile(const std::string &path);
 
+// The machine's name without its domain ("lab-oven3"); "" when the system
+// cannot tell.
+std::string HostName();
+
+// The permission bits a secret's file must not have: true when the path is a
+// regular file that only its owner may read or write (no group or other
+// bits). *mode gets its permission bits (POSIX; Windows keeps access in ACLs,
+// which are not looked at: true for any regular file there).
+bool OwnerOnlyFile(const std::string &path, unsigned *mode);
+
 // A name inside a folder, with the platform's separator.
 std::string JoinPath(const std::string &folder, const std::string &name);
 

@@ -35,6 +35,20 @@ bool IsRegularFile(const std::string &path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  std::string host = name;
+  return host.substr(0, host.find('.'));
+}
+
+bool OwnerOnlyFile(const std::string &path, unsigned *mode) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (mode) *mode = static_cast<unsigned>(st.st_mode & 07777);
+  return (st.st_mode & 077) == 0;
+}
+
 std::string JoinPath(const std::string &folder, const std::string &name) { return folder + '/' + name; }
 
 bool IsAbsolutePath(const std::string &path) { return !path.empty() && path[0] == '/'; }

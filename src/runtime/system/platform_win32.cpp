@@ -36,6 +36,13 @@ bool IsRegularFile(const std::string &path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string HostName() { return EnvironmentVariable("COMPUTERNAME"); }
+
+bool OwnerOnlyFile(const std::string &path, unsigned *mode) {
+  if (mode) *mode = 0600;
+  return IsRegularFile(path);
+}
+
 std::string JoinPath(const std::string &folder, const std::string &name) { return folder + '\\' + name; }
 
 bool IsAbsolutePath(const std::string &path) {

@@ -45,6 +45,9 @@ struct SystemHooks {
   std::function<int(const std::string &file, unsigned command, unsigned long data)> help;
   std::function<void()> beforeUiThreadWait;
   std::function<bool()> isUiThread;
+  // A desktop notification (runtime/system/notification.h): 0 when it was
+  // handed to the desktop, negative when nothing could show it.
+  std::function<int(const std::string &summary, const std::string &body, int urgency)> notify;
 };
 SystemHooks &Hooks();
 }  // namespace rt
