@@ -28,28 +28,6 @@ std::string IdText(const std::string &text) {
 
 }  // namespace
 
-std::string IsoLocalTimeMillis(std::chrono::system_clock::time_point when) {
-  using namespace std::chrono;
-  const auto sinceEpoch = duration_cast<milliseconds>(when.time_since_epoch());
-  const auto seconds = duration_cast<std::chrono::seconds>(sinceEpoch);
-  long long ms = (sinceEpoch - seconds).count();
-  std::time_t t = static_cast<std::time_t>(seconds.count());
-  if (ms < 0) {  // before 1970: the second below
-    ms += 1000;
-    --t;
-  }
-  std::tm local{};
-  long offset = 0;
-  if (!LocalCalendarTime(t, &local, &offset)) return "";
-  const char sign = offset < 0 ? '-' : '+';
-  const long off = std::labs(offset) / 60;
-  char text[128];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lld%c%02ld:%02ld", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms, sign, off / 60,
-                off % 60);
-  return text;
-}
-
 std::string ReadingMessage(const Reading &r) {
   nlohmann::ordered_json j;
   j["time"] = IsoLocalTimeMillis(r.wallTime);

@@ -9,10 +9,8 @@
 
 #include "controller/reading.h"
 #include "profiles/profile_engine.h"
+#include "runtime/system/local_time.h"  // IsoLocalTimeMillis: the time of a message
 
-// ISO 8601 local time with milliseconds and the offset from UTC:
-// "2026-12-16T14:03:27.046+01:00".
-std::string IsoLocalTimeMillis(std::chrono::system_clock::time_point when);
 
 // <prefix>/reading: {"time":...,"sv":150.0,"pv":87.5,"unit":"C","decimals":1,
 // "status":"monitoring"}; sv and pv in the display unit, rounded to its

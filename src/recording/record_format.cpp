@@ -63,7 +63,7 @@ std::string RecordFileName(std::time_t start) { return FileNameLocalTime(start) 
 
 RecordSample SampleOf(const Reading &reading, double runStart) {
   RecordSample sample;
-  sample.wallTime = std::chrono::system_clock::to_time_t(reading.wallTime);
+  sample.wallTime = reading.wallTime;
   sample.secondsSinceStart = reading.time - runStart;
   sample.setValueCelsius = reading.setValue;
   sample.processValueCelsius = reading.processValue;

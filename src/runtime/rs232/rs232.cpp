@@ -390,7 +390,7 @@ bool ParseComPortName(const std::string &text, int *port) {
     if (text[i] < '0' || text[i] > '9') return false;
     number = number * 10 + (text[i] - '0');
   }
-  if (!rs232::ValidPort(number)) return false;
+  if (!ValidPort(number)) return false;
   *port = number;
   return true;
 }
