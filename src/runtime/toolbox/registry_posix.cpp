@@ -28,6 +28,7 @@ const KeyGroup kKeys[] = {
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Recording", "Recording"},
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Window", "Window"},
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Profiles", "Profiles"},
+    {"SOFTWARE\\Varnell\\TR5120 Programmer\\Alarms", "Alarms"},
 };
 
 // True when `child` is a key directly below `parent`.
