@@ -184,6 +184,17 @@ void AlarmsOnProfile(AlarmProfileHappening happening, const std::string &text, d
   Feed([&](AlarmRules &r) { return r.OnProfile(happening, time, Wall::now(), text); });
 }
 
+void AlarmsOnProfileEvent(const ProfileEvent &event) {
+  switch (event.kind) {
+    case PROFILE_EVENT_STARTED: AlarmsOnProfile(ALARM_PROFILE_STARTED, event.text, event.time); break;
+    case PROFILE_EVENT_HELD: AlarmsOnProfile(ALARM_PROFILE_HELD_NOW, event.text, event.time); break;
+    case PROFILE_EVENT_RELEASED: AlarmsOnProfile(ALARM_PROFILE_RELEASED, event.text, event.time); break;
+    case PROFILE_EVENT_DONE: AlarmsOnProfile(ALARM_PROFILE_FINISHED, event.text, event.time); break;
+    case PROFILE_EVENT_ABORTED: AlarmsOnProfile(ALARM_PROFILE_ABORTED_NOW, event.text, event.time); break;
+    default: break;
+  }
+}
+
 void AlarmsTick(double time) {
   Feed([&](AlarmRules &r) { return r.Tick(time, Wall::now()); });
 }

@@ -26,6 +26,7 @@
 #include "alarms/alarm_event.h"
 #include "alarms/alarm_rules.h"
 #include "controller/reading.h"
+#include "profiles/profile_engine.h"
 
 // ---- Consumers -------------------------------------------------------------
 // A consumer gets every alarm event, on the thread that caused it (the
@@ -69,6 +70,9 @@ void AlarmsOnPollFailed(double time);
 // the error's text), or by STOP.
 void AlarmsOnMonitoringEnded(bool serialError, const std::string &cause, double time);
 void AlarmsOnProfile(AlarmProfileHappening happening, const std::string &text, double time);
+// An event of a profile run (profiles/profile_engine.h), on the run's clock:
+// started, held, released, done and aborted matter; the rest is ignored.
+void AlarmsOnProfileEvent(const ProfileEvent &event);
 // Time passing without readings (the desktop's timer): telling again, a
 // profile held too long.
 void AlarmsTick(double time);

@@ -7,6 +7,8 @@
 
 #include "state/app_context.h"
 #include "state/program_identity.h"
+#include "alarms/alarm_window.h"
+#include "alarms/alarms.h"
 #include "app/program_options.h"
 #include "app/reading_consumers.h"
 #include "app/settings_store.h"
@@ -95,6 +97,7 @@ int ProgramMain(int argc, char **argv) {
   c.introPanel = LoadPanel(0, "launchexe.uir", INTROPANEL);
   if (c.introPanel < 0) c.introPanel = 0;
   LoadProgramSettings();
+  StartAlarmsInTheWindow();
 
   // The main callback is there from the start, without idle events until the
   // banner exists: the end of the session (EVENT_END_TASK) may come during
@@ -235,6 +238,8 @@ int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, 
   // The chart takes its points from the readings themselves (one a poll);
   // the timer only ages what the displays show.
   AgeReadingDisplays(Timer());
+  // Alarms told again, and a profile held too long, while no reading comes.
+  AlarmsTick(Timer());
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "alarms/alarms.h"
 #include "controller/link_status.h"
 #include "controller/reading_flow.h"
 #include "monitor/monitor_control.h"
@@ -24,9 +25,15 @@ void ShowOnPanel(const Reading &reading) {
   ShowReadingOnPanel(reading);
 }
 
+// The alarms watch the readings the displays show.
+void WatchForAlarms(const Reading &reading) {
+  if (ReadingOfNoRunOrTheRunningOne(reading)) AlarmsOnReading(reading);
+}
+
 }  // namespace
 
 void WireReadingConsumers() {
   for (int id : Wired()) RemoveReadingConsumer(id);
-  Wired() = {AddReadingConsumer(ShowOnPanel), AddReadingConsumer(PlotReading), AddReadingConsumer(RecordReading)};
+  Wired() = {AddReadingConsumer(ShowOnPanel), AddReadingConsumer(PlotReading), AddReadingConsumer(RecordReading),
+              AddReadingConsumer(WatchForAlarms)};
 }

@@ -9,23 +9,29 @@
 // recovery allows (the port is opened again before each try), then takes the
 // run up by the policy; beyond that the run is aborted and the mode ends
 // with EXIT_CONTROLLER_FAILED. SIGINT and SIGTERM abort the run (the
-// controller keeps its set value) and end the mode with 0.
+// controller keeps its set value) and end the mode with 0. Each poll's
+// reading, failed polls and the run's events go to the alarms of the
+// settings (alarm lines on standard error), on the run's clock.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "alarms/alarms.h"
 #include "cli/command_line_run.h"
 #include "cli/modes.h"
 #include "cli/poll_loop.h"
 #include "cli/resume_signal.h"
 #include "controller/acquisition.h"
 #include "controller/reading.h"
+#include "controller/reading_flow.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_journal.h"
 #include "profiles/profile_run.h"
 #include "recording/record_format.h"
+#include "runtime/panels/userint.h"
 #include "runtime/system/platform.h"
 #include "runtime/system/utility.h"
 #include "setpoint/units.h"
@@ -44,8 +50,28 @@ struct ProfileFile {
 // that failed (a full disk).
 int Print(const std::string &text) { return WriteOutput(text); }
 
-void Tell(const std::vector<ProfileEvent> &events) {
-  for (const ProfileEvent &e : events) TellError(e.text);
+// The alarms take the events on the user-interface thread, in order with the
+// readings the polls post.
+void PostedProfileEvent(void *data) {
+  std::unique_ptr<ProfileEvent> event(static_cast<ProfileEvent *>(data));
+  AlarmsOnProfileEvent(*event);
+}
+
+void PostedPollFailure(void *data) {
+  std::unique_ptr<double> time(static_cast<double *>(data));
+  AlarmsOnPollFailed(*time);
+}
+
+// The events as lines, and to the alarms: posted from a poll, at once
+// after the loop (on the user-interface thread, whose loop has ended).
+void Tell(const std::vector<ProfileEvent> &events, bool fromPoll = false) {
+  for (const ProfileEvent &e : events) {
+    TellError(e.text);
+    if (fromPoll)
+      PostDeferredCall(PostedProfileEvent, new ProfileEvent(e));
+    else
+      AlarmsOnProfileEvent(e);
+  }
 }
 
 // The file's name without its folder and extension: the name of a profile
@@ -111,6 +137,7 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
       // No controller at the start: nothing runs, the journal stays.
       if (!started) return POLL_FAILED;
       run.OnPollFailed(now);
+      PostDeferredCall(PostedPollFailure, new double(now));
       // Beyond the policy the mode ends with the error's line; within it,
       // the error is told once and the run waits.
       if (run.LostBeyondPolicy(now)) {
@@ -122,7 +149,7 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
         TellError(RunPortName() + ": " + (error.empty() ? kIncompleteAcquisition : error));
       }
       waiting = true;
-      Tell(run.TakeEvents());
+      Tell(run.TakeEvents(), true);
       retry = true;
       return POLL_GO_ON;
     }
@@ -138,7 +165,7 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
       if (TakeResumeRequest()) run.Engine().Resume(now);
       run.OnReading(reading);
     }
-    Tell(run.TakeEvents());
+    Tell(run.TakeEvents(), true);
     const ProfileStatus status = run.Engine().Status();
     if (status.state == PROFILE_PAUSED && !toldPaused) {
       const std::string hint = ResumeHint();
@@ -146,6 +173,10 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
                 "SIGINT or SIGTERM abort it");
     }
     toldPaused = status.state == PROFILE_PAUSED;
+    // The alarms watch the run's readings, on the run's clock, as one run
+    // of polls.
+    reading.run = 1;
+    PostReading(reading);
     outputError = Print((started ? std::string() : RecordHeaderLine(true)) + Row(reading, status));
     started = true;
     if (outputError != 0) return POLL_END;
@@ -210,7 +241,11 @@ int RunProfileMode(const ProgramOptions &options) {
     recover = err == 0;
   }
   int status = BeginCommandLineRun();
-  if (status == 0) status = RunProfile(options, file, recover ? &journal : nullptr);
+  if (status == 0) {
+    StartCommandLineAlarms();
+    status = RunProfile(options, file, recover ? &journal : nullptr);
+    EndCommandLineAlarms();
+  }
   EndCommandLineRun();
   return status;
 }
