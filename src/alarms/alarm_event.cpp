@@ -97,9 +97,10 @@ std::string AlarmEventJson(const AlarmEvent &e) {
 }
 
 std::string AlarmEventText(const AlarmEvent &e) {
-  const bool notice = e.kind == ALARM_REACHED || e.kind == ALARM_PROFILE_DONE || e.kind == ALARM_PROFILE_ABORTED;
   switch (e.change) {
-    case ALARM_RAISED: return notice ? e.message : "ALARM: " + e.message;
+    // The set point's notice is its own text; everything else says it is an
+    // alarm (a profile's end also has a line of its own).
+    case ALARM_RAISED: return e.kind == ALARM_REACHED ? e.message : "ALARM: " + e.message;
     case ALARM_RENOTIFIED: return "ALARM still active: " + e.message;
     case ALARM_CLEARED: return "Alarm cleared: " + e.message;
     case ALARM_ACKNOWLEDGED: return "Alarm acknowledged: " + e.message;

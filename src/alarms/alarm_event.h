@@ -60,6 +60,6 @@ std::string AlarmEventJson(const AlarmEvent &event);
 
 // The event as one line for people (the history, standard error):
 // "ALARM: PV above the high limit 300.0 °C: 301.2 °C",
-// "ALARM cleared: PV above the high limit", "ALARM acknowledged: ...",
-// "Set point reached" for the notice.
+// "ALARM still active: ..." (told again), "Alarm cleared: ...",
+// "Alarm acknowledged: ...", and "Set point reached" for that notice.
 std::string AlarmEventText(const AlarmEvent &event);

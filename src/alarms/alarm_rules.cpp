@@ -232,6 +232,9 @@ std::vector<AlarmEvent> AlarmRules::OnMonitoringEnded(bool serialError, double t
     Raise(ALARM_LINK_LOST,
           "Link to the controller lost: " + (cause.empty() ? std::string("monitoring stopped") : cause), time, wall,
           &out);
+  // Nothing reads PV any more: what it was doing is no longer known, and an
+  // alarm about it would be told again for nothing.
+  for (AlarmKind kind : {ALARM_DEVIATION, ALARM_HIGH, ALARM_LOW, ALARM_RATE}) Clear(kind, time, wall, &out);
   // The next run starts its rules afresh.
   samples_.clear();
   outsideSince_.reset();

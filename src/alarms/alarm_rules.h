@@ -104,7 +104,8 @@ class AlarmRules {
   std::vector<AlarmEvent> OnReading(const Reading &reading);
   std::vector<AlarmEvent> OnPollFailed(double time, std::chrono::system_clock::time_point wall);
   // Monitoring ended; `serialError`: by a failure of the line or the
-  // controller (not by STOP).
+  // controller (not by STOP). The alarms about PV (deviation, limits, rate)
+  // clear: nothing watches PV any more.
   std::vector<AlarmEvent> OnMonitoringEnded(bool serialError, double time,
                                             std::chrono::system_clock::time_point wall,
                                             const std::string &cause = "");

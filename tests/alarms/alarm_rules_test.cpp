@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 struct Step {
-  char op;  // r reading, R readings t..t2 one a second, f poll failed, e serial error end, t tick,
+  char op;  // r reading, R readings t..t2 one a second, f poll failed, e serial error end, s STOP, t tick,
             // a acknowledge, h held, l released, d done, x aborted
   double t, t2;
   double sv, pv;
@@ -68,6 +68,7 @@ std::vector<AlarmEvent> Do(AlarmRules &rules, const Step &s) {
     }
     case 'f': return rules.OnPollFailed(s.t, wall);
     case 'e': return rules.OnMonitoringEnded(true, s.t, wall, "Timeout error");
+    case 's': return rules.OnMonitoringEnded(false, s.t, wall);
     case 't': return rules.Tick(s.t, wall);
     case 'a': return rules.Acknowledge(s.t, wall);
     case 'h': return rules.OnProfile(ALARM_PROFILE_HELD_NOW, s.t, wall);
@@ -110,7 +111,10 @@ const Case kCases[] = {
       {'r', 3, 0, 150, 299.4, "cleared:high"},
       {'r', 4, 0, 150, 29.9, "raised:low"},
       {'r', 5, 0, 150, 31, "cleared:low"},
-      {'r', 6, 0, 150, 301, "raised:high"}}},
+      {'r', 6, 0, 150, 301, "raised:high"},
+      // STOP: nothing watches PV any more.
+      {'s', 7, 0, 0, 0, "cleared:high"},
+      {'t', 1000, 0, 0, 0, ""}}},
     {"RateOverTheLastMinuteBothWays",
      [](AlarmSettings &s) {
        s.rateOn = true;
@@ -157,6 +161,7 @@ const Case kCases[] = {
       {'f', 3, 0, 0, 0, "raised:link-lost"},
       {'f', 4, 0, 0, 0, ""},
       {'r', 5, 0, 150, 25, "cleared:link-lost"},
+      {'r', 6, 0, 150, 25, ""},
       {'e', 6, 0, 0, 0, "raised:link-lost"},
       {'r', 7, 0, 150, 25, "cleared:link-lost"}}},
     {"ToldAgainEveryFiveMinutesUntilAcknowledged",

@@ -69,4 +69,20 @@ TEST_F(CommandLineAlarms, ASilentControllerDuringLogIsALostLink) {
   EXPECT_EQ(lines[1], "tr5120-programmer: COM1 (" + sim_.path() + "): Timeout error: the controller did not answer.");
 }
 
+// --run feeds its readings and its events to the same alarms: a profile done
+// is an alarm line besides the run's own line.
+TEST_F(CommandLineAlarms, RunTellsTheProfilesEndAsAnAlarm) {
+  config_.WriteSettings(testing_support::ConfigHome::CompleteStore() + "[Alarms]\nProfileDone=1\n");
+  const auto profile = work_.Path() / "short.json";
+  testing_support::WriteFile(profile,
+                             R"({"format": "tr5120-profile", "version": 1, "name": "Test", "unit": "C",
+                                 "start": 25, "segments": [{"type": "ramp-time", "target": 40, "duration_s": 120}]})");
+  const ChildResult r =
+      ChildProgram::Run({"--simulate", "--speed", "60", "--run", profile.string()}, work_.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string line = "tr5120-programmer: ALARM: Profile \"Test\" done";
+  EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << r.err;
+}
+
 }  // namespace
