@@ -27,10 +27,12 @@ const char *const kCtrlCallbacks[] = {
     "ChangeKnob",        "UpArrowFineTune", "DnArrowFineTune", "GoCB",         "SettingsCB",
     "VersionCB",         "QuitCB",          "PassOkCB",        "PassCancelCB", "MsgBoxEvents",
     "StatusCenterTimer", "EraseHistory",    "FindInHistory",   "PrintHistory", "HideHistory",
-    "ShowCommTrace",     "ChangeSvEntry",   "ChartPauseCB",    "RecordFolderBrowse"};
+    "ShowCommTrace",     "ChangeSvEntry",   "ChartPauseCB",    "RecordFolderBrowse",
+    "AcknowledgeAlarmsCB", "AlarmOkCB",     "AlarmCancelCB",   "AlarmHelpCB",  "AlarmValueCB"};
 const char *const kMenuCallbacks[] = {
     "MenuQuit",          "MenuMsp430",      "MenuKeyboardHelp",       "MenuViewHistory",
-    "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage"};
+    "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage",
+    "MenuAlarms"};
 // clang-format on
 
 void RegisterProgramCallbackNames(const std::string &except = "") {
@@ -56,7 +58,7 @@ struct FileCase {
   const char *header;
   std::vector<int> panels;
 };
-const FileCase kFiles[] = {{"launchexe.uir", "launchexe.h", {1, 2, 3, 4, 5, 6, 7}},
+const FileCase kFiles[] = {{"launchexe.uir", "launchexe.h", {1, 2, 3, 4, 5, 6, 7, 8}},
                            {"history.uir", "history.h", {1}}};
 
 class ResourcesTest : public UiTest {

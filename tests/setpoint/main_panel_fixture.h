@@ -22,9 +22,9 @@ inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("UpArrowFineTune", UpArrowFineTune);
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);
-  IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"},
+  IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB", "AcknowledgeAlarmsCB"},
                   {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory",
-                   "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage"});
+                   "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuAlarms"});
 }
 
 class MainPanelTest : public HeadlessProgramTest {
