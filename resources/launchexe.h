@@ -93,6 +93,8 @@
 #define MAINPANEL_PROFILE_ADVANCE     54  // callback ProfileAdvanceCB
 #define MAINPANEL_PROFILE_ABORT       55  // callback ProfileAbortCB
 #define MAINPANEL_REC_MARK            56  // "REC" and the file's name while a monitoring run records
+#define MAINPANEL_ALARM_TEXT          57  // the alarm bar: the active alarms, or "No active alarms"
+#define MAINPANEL_ALARM_ACK           58  // Acknowledge (Ctrl+K), callback AcknowledgeAlarmsCB
 
 #define PASSPANEL                     7
 #define PASSPANEL_PASSWORD            2   // becomes a masked password field
@@ -131,6 +133,30 @@
 #define PROFPANEL_SAVE_AS             31  // callback ProfileSaveAsCB
 #define PROFPANEL_REVERT              32  // callback ProfileRevertCB
 #define PROFPANEL_CLOSE               37  // callback ProfileCloseCB
+#define ALARMPANEL                    9   // Settings > Alarms...
+#define ALARMPANEL_DEVIATION          2   // check boxes switch a rule on; the numbers are its values
+#define ALARMPANEL_DEVIATION_BAND     3   // numbers: callback AlarmValueCB (checked as typed)
+#define ALARMPANEL_DEVIATION_SECONDS  4
+#define ALARMPANEL_HIGH               5
+#define ALARMPANEL_HIGH_LIMIT         6
+#define ALARMPANEL_LOW                7
+#define ALARMPANEL_LOW_LIMIT          8
+#define ALARMPANEL_RATE               9
+#define ALARMPANEL_RATE_LIMIT         10
+#define ALARMPANEL_REACHED            11
+#define ALARMPANEL_REACHED_BAND       12
+#define ALARMPANEL_REACHED_SECONDS    13
+#define ALARMPANEL_LINK_LOST          14
+#define ALARMPANEL_LINK_POLLS         15
+#define ALARMPANEL_PROFILE_HELD       16
+#define ALARMPANEL_PROFILE_HELD_MINUTES 17
+#define ALARMPANEL_PROFILE_DONE       18
+#define ALARMPANEL_PROFILE_ABORTED    19
+#define ALARMPANEL_SOUND              20
+#define ALARMPANEL_COMMAND            21  // the command's words; callback AlarmValueCB
+#define ALARMPANEL_OK                 22  // callback AlarmOkCB
+#define ALARMPANEL_CANCEL             23  // callback AlarmCancelCB
+#define ALARMPANEL_HELP               24  // callback AlarmHelpCB
 
 // Menu bar of MAINPANEL. Menus and items share one id space; item 0 of
 // SetMenuBarAttribute addresses the whole bar.
@@ -142,6 +168,7 @@
 #define MAINMENU_FILE_OPEN_RECORDINGS 13  // callback MenuOpenRecordingFolder
 #define MAINMENU_SETTINGS             20
 #define MAINMENU_SETTINGS_SETTINGS    21  // callback MenuMsp430
+#define MAINMENU_SETTINGS_ALARMS      22  // "Alarms...", callback MenuAlarms
 #define MAINMENU_VIEW                 30
 #define MAINMENU_VIEW_HISTORY         31  // callback MenuViewHistory
 #define MAINMENU_DEBUG                40

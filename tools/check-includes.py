@@ -40,6 +40,9 @@ FLOORS = [
     # Profile file, engine and journal: the readings of the controller in,
     # set values out through the controller's one write path.
     ("profiles",),
+    # Alarm rules over the readings and the profile's events; their outputs
+    # (history, sound, the command hook) and the list of their consumers.
+    ("alarms",),
     ("recording",),
     # MQTT publishing: readings, state, alarms and a profile's progress out
     # to a broker, on threads of its own.

@@ -63,9 +63,14 @@ frames() {
   wait_for 10 grep -q '^SV ' "$work/desktop.out"
   grep -v '^SV ' "$work/desktop.out"
 }
-queried() { frames | grep -q '^\$0101R02'; }  # the start-up query's last read
-polls_after_go() {                            # reads of the unit (a poll's last) after GO's write
-  frames | awk '/^\$0101W09/ { go = 1; n = 0 } go && /^\$0101RB9/ { n++ } END { exit !(go && n >= 3) }'
+# The simulator keeps every frame since its own start: a check looks only at
+# those the program it started sent (an earlier run's GO and polls must not
+# count for this one's).
+frames_at_start=0
+frames_now() { frames | tail -n +$((frames_at_start + 1)); }
+queried() { frames_now | grep -q '^\$0101R02'; }  # the start-up query's last read
+polls_after_go() {                                # reads of the unit (a poll's last) after GO's write
+  frames_now | awk '/^\$0101W09/ { go = 1; n = 0 } go && /^\$0101RB9/ { n++ } END { exit !(go && n >= 3) }'
 }
 
 # seed_settings ROOT COM CHRTT: the five stored values under HKCU or HKLM.
@@ -84,6 +89,7 @@ clear_settings() {
 
 # start_program FOLDER EXE: the program started in FOLDER (where hist.dat goes).
 start_program() {
+  frames_at_start=$(frames | wc -l)
   (cd "$1" && exec "$WINE" "$2") >>"$work/program.log" 2>&1 &
   pid=$!
 }
@@ -113,7 +119,7 @@ hist_has() { grep -q -- "$2" "$1/hist.dat" || fail "hist.dat lacks \"$2\":$(cat 
 
 check_smoke_run() {
   # The program started in a folder whose name has letters beyond ASCII.
-  local run="$work/Prüfstand Ωμέγα 测试" trace
+  local run="$work/Prüfstand Ωμέγα 测试" trace before
   mkdir -p "$run"
   clear_settings
   seed_settings HKCU 6 1
@@ -123,11 +129,13 @@ check_smoke_run() {
   sleep 2  # its animation under way
   shot intro 'TR5120 Programmer' >/dev/null
   wait_until_ready || return 1
+  # The SV trace's red is the SV display's too: the trace is what GO adds.
+  before=$(shot main-window-ready 'TR5120 Programmer' --count FF4040)
   keys ctrl+g
   wait_for 30 polls_after_go || fail "no polls after GO" || return 1
   sleep 4  # a few points on the chart
-  # The SV trace (blue) on the chart: the points plotted.
-  trace=$(shot main-window 'TR5120 Programmer' --count 40A0FF)
+  # The SV trace on the chart: the points plotted.
+  trace=$(($(shot main-window 'TR5120 Programmer' --count FF4040) - before))
   shot history-window 'Event History'
   python3 tools/x11_shot.py "$artefacts/screen.png"
   [ "$trace" -gt 20 ] || fail "no trace on the chart ($trace pixels of its colour)" || return 1

@@ -1,5 +1,6 @@
 // The names the resource files give callbacks, bound to the functions.
 // A panel that names a callback missing here fails to load.
+#include "alarms/alarm_window.h"
 #include "app/lifecycle.h"
 #include "history/histbuf.h"
 #include "history/history_viewer.h"
@@ -37,6 +38,14 @@ void RegisterProgramCallbacks() {
   RegisterMenuCallback("DisplayHelpTopics", DisplayHelpTopics);
   RegisterMenuCallback("MenuKeyboardHelp", MenuKeyboardHelp);
   RegisterMenuCallback("MenuAbout", MenuAbout);
+  RegisterCtrlCallback("AcknowledgeAlarmsCB", AcknowledgeAlarmsCB);
+  RegisterMenuCallback("MenuAlarms", MenuAlarms);
+
+  // Alarms dialog
+  RegisterCtrlCallback("AlarmOkCB", AlarmOkCB);
+  RegisterCtrlCallback("AlarmCancelCB", AlarmCancelCB);
+  RegisterCtrlCallback("AlarmHelpCB", AlarmHelpCB);
+  RegisterCtrlCallback("AlarmValueCB", AlarmValueCB);
 
   // Profile menu and the run view
   RegisterCtrlCallback("ProfileHoldCB", ProfileHoldCB);

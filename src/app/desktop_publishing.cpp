@@ -41,7 +41,10 @@ void StartDesktopPublishing() {
     SetStatusLineExtra("");
     const std::string text = "Nothing is published to the MQTT broker: " + error + ".";
     ShowMessage("WARNING", text.c_str(), 1, LOG_WARN);
+    return;
   }
+  static int alarmConsumer = 0;
+  if (alarmConsumer == 0) alarmConsumer = PublishAlarmEvents();
 }
 
 void StopDesktopPublishing() {

@@ -8,6 +8,8 @@
 #include "state/app_context.h"
 #include "state/program_identity.h"
 #include "app/desktop_publishing.h"
+#include "alarms/alarm_window.h"
+#include "alarms/alarms.h"
 #include "app/program_options.h"
 #include "app/reading_consumers.h"
 #include "app/settings_store.h"
@@ -99,6 +101,7 @@ int ProgramMain(int argc, char **argv) {
   c.introPanel = LoadPanel(0, "launchexe.uir", INTROPANEL);
   if (c.introPanel < 0) c.introPanel = 0;
   LoadProgramSettings();
+  StartAlarmsInTheWindow();
 
   // The main callback is there from the start, without idle events until the
   // banner exists: the end of the session (EVENT_END_TASK) may come during
@@ -263,6 +266,8 @@ int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, 
   // the timer only ages what the displays show.
   AgeReadingDisplays(Timer());
   FollowPublishedState();
+  // Alarms told again, and a profile held too long, while no reading comes.
+  AlarmsTick(Timer());
   return 0;
 }
 

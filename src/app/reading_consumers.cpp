@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/desktop_publishing.h"
+#include "alarms/alarms.h"
 #include "controller/link_status.h"
 #include "controller/reading_flow.h"
 #include "monitor/monitor_control.h"
@@ -25,10 +26,15 @@ void ShowOnPanel(const Reading &reading) {
   ShowReadingOnPanel(reading);
 }
 
+// The alarms watch the readings the displays show.
+void WatchForAlarms(const Reading &reading) {
+  if (ReadingOfNoRunOrTheRunningOne(reading)) AlarmsOnReading(reading);
+}
+
 }  // namespace
 
 void WireReadingConsumers() {
   for (int id : Wired()) RemoveReadingConsumer(id);
   Wired() = {AddReadingConsumer(ShowOnPanel), AddReadingConsumer(PlotReading), AddReadingConsumer(RecordReading),
-              AddReadingConsumer(PublishDesktopReading)};
+              AddReadingConsumer(WatchForAlarms), AddReadingConsumer(PublishDesktopReading)};
 }

@@ -1,6 +1,6 @@
 // Who receives the desktop's readings, in order: the status line, the
-// panel's displays, the chart, the recorder. Later subsystems (profiles,
-// alarms, the publisher) are added here, after these, and need nothing of
+// panel's displays, the chart, the recorder, the alarms. Later subsystems
+// (profiles, the publisher) are added here, after these, and need nothing of
 // the flow itself.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/app_context.h"
+#include "alarms/alarm_settings.h"
 #include "runtime/system/numbers.h"
 #include "history/histbuf.h"
 #include "runtime/panels/userint.h"
@@ -132,6 +133,7 @@ void LoadRegistrySettings(bool quietDefaults) {
     s.spreadsheetFormat = spreadsheet == 1 ? 1 : 0;
   if (appContext.mainPanel > 0) RestoreWindowPlace(appContext.mainPanel);
   LoadProfileSettings();
+  LoadAlarmSettings();
   unsigned int values = 0;
   // Five values or none: a store with more or fewer is not ours to trust.
   if (RegQueryInfoOnKey(SETTINGS_ROOT, SETTINGS_KEY, nullptr, &values) < 0 || values != STORED_VALUE_COUNT) {

@@ -21,7 +21,8 @@ void UseComPortForThisRun(unsigned char port);
 // [Profiles] WriteInterval (not one of the five: read alone, never written,
 // a missing one is the default of 1 s); a value that is no number of
 // seconds from 0 to 86400 gives one WARNING and keeps the default.
-// LoadRegistrySettings calls it.
+// LoadRegistrySettings calls it, and then LoadAlarmSettings ([Alarms], also
+// not one of the five; alarms/alarm_settings.h).
 void LoadProfileSettings();
 // Writes the five values at exit, and the main window's place and size once
 // it was shown; a refused write gives one ERROR, logged before the history

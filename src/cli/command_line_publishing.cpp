@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "alarms/alarms.h"
 #include "app/program_options.h"
 #include "cli/command_line_run.h"
 #include "controller/reading_flow.h"
@@ -12,6 +13,7 @@
 
 CommandLinePublishing::~CommandLinePublishing() {
   if (consumer_ != 0) RemoveReadingConsumer(consumer_);
+  if (alarmConsumer_ != 0) RemoveAlarmConsumer(alarmConsumer_);
   if (started_) {
     // The goodbye is no loss of the broker worth a line.
     SetPublisherConnectionListener(nullptr);
@@ -47,6 +49,7 @@ bool CommandLinePublishing::Begin() {
     return false;
   }
   started_ = true;
+  alarmConsumer_ = PublishAlarmEvents();
   return true;
 }
 

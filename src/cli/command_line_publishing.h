@@ -26,4 +26,5 @@ class CommandLinePublishing {
  private:
   bool started_ = false;
   int consumer_ = 0;
+  int alarmConsumer_ = 0;  // the run's alarm events to <prefix>/alarm
 };

@@ -13,8 +13,10 @@
 #include <mutex>
 #include <string>
 
+#include "alarms/alarms.h"
 #include "app/lifecycle.h"
 #include "app/program_options.h"
+#include "controller/reading_flow.h"
 #include "controller/serial_line.h"
 #include "runtime/console/console.h"
 #include "runtime/rs232/rs232.h"
@@ -31,6 +33,10 @@ namespace {
 std::mutex g_errorMutex;
 std::string g_firstError;  // the first error popup's text; guarded by g_errorMutex
 bool g_portOpen = false;   // set and read on the user-interface thread only
+int g_alarmLines = 0;      // the alarm consumer and the reading consumer that feeds the alarms
+int g_alarmReadings = 0;
+// How long a mode's end waits for alarm commands still running.
+constexpr double kAlarmCommandWait = 5.0;
 
 void OnPopup(const ui::PopupRequest &request) {
   if (request.title != "ERROR") {
@@ -52,6 +58,23 @@ void OnPopup(const ui::PopupRequest &request) {
 void TellError(const std::string &text) {
   const std::string line = "tr5120-programmer: " + text + "\n";
   std::fputs(line.c_str(), stderr);
+}
+
+void StartCommandLineAlarms() {
+  AlarmOutputs outputs;
+  outputs.history = false;
+  outputs.sound = false;
+  outputs.commandFailed = [](const std::string &line) { TellError(line); };
+  StartAlarms(outputs);
+  g_alarmLines = AddAlarmConsumer([](const AlarmEvent &e) { TellError(AlarmEventText(e)); });
+  g_alarmReadings = AddReadingConsumer(AlarmsOnReading);
+}
+
+void EndCommandLineAlarms() {
+  RemoveReadingConsumer(g_alarmReadings);
+  WaitForAlarmCommands(kAlarmCommandWait);
+  RemoveAlarmConsumer(g_alarmLines);
+  StopAlarms();
 }
 
 std::string RunPortName() {

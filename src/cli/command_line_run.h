@@ -39,6 +39,16 @@ int RetryControllerPort();
 // The text of "Could not retrieve some or all of the parameters.".
 extern const char kIncompleteAcquisition[];
 
+// The alarms of the settings for a mode that polls (--log, --run): each
+// alarm event one line on standard error ("tr5120-programmer: ALARM: PV
+// above the high limit 300.0 °C: 301.2 °C"), the command hook run as in the
+// window (its failure one line too), every reading handed out fed to them.
+// No history and no sound: the command line has neither.
+void StartCommandLineAlarms();
+// Waits a little for alarm commands still running (their standard input
+// written, their end seen), then stops the alarms.
+void EndCommandLineAlarms();
+
 // One line on standard error: "tr5120-programmer: " + text.
 void TellError(const std::string &text);
 

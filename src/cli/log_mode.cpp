@@ -5,7 +5,9 @@
 // the same reading, made the same way, as the desktop's displays, chart and
 // recorder receive. A poll a stop broke into is not posted: its values may
 // be partial. A row that cannot be written (a full disk, a file-size limit)
-// ends the run as a stop does, with a message and its own status.
+// ends the run as a stop does, with a message and its own status. The
+// alarms of the settings watch the same readings (alarm lines on standard
+// error).
 #include <chrono>
 #include <string>
 
@@ -13,9 +15,11 @@
 #include "cli/command_line_run.h"
 #include "cli/modes.h"
 #include "cli/poll_loop.h"
+#include "alarms/alarms.h"
 #include "controller/acquisition.h"
 #include "controller/reading_flow.h"
 #include "recording/record_format.h"
+#include "runtime/system/utility.h"
 
 namespace {
 
@@ -52,6 +56,7 @@ int RunLogMode(double interval, long count) {
   g_output = &out;
   const int consumer = AddReadingConsumer(PrintRow);
   publishing.PublishFlowReadings();
+  StartCommandLineAlarms();
   long polls = 0;
   const PollLoopResult result = RunPollLoop(interval, [&](double start) {
     out.start = start;
@@ -66,6 +71,13 @@ int RunLogMode(double interval, long count) {
   });
   RemoveReadingConsumer(consumer);
   g_output = nullptr;
+  // A run the controller ended after it had answered: the link is lost (an
+  // alarm line before the error's own line).
+  if (result.end == POLL_LOOP_FAILED && !result.signalled && polls > 0) {
+    const std::string error = FirstControllerError();
+    AlarmsOnMonitoringEnded(true, error.empty() ? kIncompleteAcquisition : error, Timer());
+  }
+  EndCommandLineAlarms();
   if (out.outputError != 0) return OutputFailure(out.outputError);
   if (result.end == POLL_LOOP_NOT_STARTED) return EXIT_CONTROLLER_FAILED;
   if (result.end == POLL_LOOP_FAILED && !result.signalled) return ControllerFailure(kIncompleteAcquisition);

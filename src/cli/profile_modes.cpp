@@ -9,14 +9,18 @@
 // recovery allows (the port is opened again before each try), then takes the
 // run up by the policy; beyond that the run is aborted and the mode ends
 // with EXIT_CONTROLLER_FAILED. SIGINT and SIGTERM abort the run (the
-// controller keeps its set value) and end the mode with 0.
+// controller keeps its set value) and end the mode with 0. Each poll's
+// reading, failed polls and the run's events go to the alarms of the
+// settings (alarm lines on standard error), on the run's clock.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "alarms/alarms.h"
 #include "cli/command_line_publishing.h"
 #include "cli/command_line_run.h"
 #include "cli/modes.h"
@@ -24,12 +28,14 @@
 #include "cli/resume_signal.h"
 #include "controller/acquisition.h"
 #include "controller/reading.h"
+#include "controller/reading_flow.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_journal.h"
 #include "profiles/profile_run.h"
 #include "publish/mqtt_messages.h"
 #include "publish/publisher.h"
 #include "recording/record_format.h"
+#include "runtime/panels/userint.h"
 #include "runtime/system/platform.h"
 #include "runtime/system/utility.h"
 #include "setpoint/units.h"
@@ -48,8 +54,28 @@ struct ProfileFile {
 // that failed (a full disk).
 int Print(const std::string &text) { return WriteOutput(text); }
 
-void Tell(const std::vector<ProfileEvent> &events) {
-  for (const ProfileEvent &e : events) TellError(e.text);
+// The alarms take the events on the user-interface thread, in order with the
+// readings the polls post.
+void PostedProfileEvent(void *data) {
+  std::unique_ptr<ProfileEvent> event(static_cast<ProfileEvent *>(data));
+  AlarmsOnProfileEvent(*event);
+}
+
+void PostedPollFailure(void *data) {
+  std::unique_ptr<double> time(static_cast<double *>(data));
+  AlarmsOnPollFailed(*time);
+}
+
+// The events as lines, and to the alarms: posted from a poll, at once
+// after the loop (on the user-interface thread, whose loop has ended).
+void Tell(const std::vector<ProfileEvent> &events, bool fromPoll = false) {
+  for (const ProfileEvent &e : events) {
+    TellError(e.text);
+    if (fromPoll)
+      PostDeferredCall(PostedProfileEvent, new ProfileEvent(e));
+    else
+      AlarmsOnProfileEvent(e);
+  }
 }
 
 // The file's name without its folder and extension: the name of a profile
@@ -113,6 +139,7 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
       // No controller at the start: nothing runs, the journal stays.
       if (!started) return POLL_FAILED;
       run.OnPollFailed(now);
+      PostDeferredCall(PostedPollFailure, new double(now));
       // Beyond the policy the mode ends with the error's line; within it,
       // the error is told once and the run waits.
       if (run.LostBeyondPolicy(now)) {
@@ -124,7 +151,7 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
         TellError(RunPortName() + ": " + (error.empty() ? kIncompleteAcquisition : error));
       }
       waiting = true;
-      Tell(run.TakeEvents());
+      Tell(run.TakeEvents(), true);
       retry = true;
       return POLL_GO_ON;
     }
@@ -140,7 +167,7 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
       if (TakeResumeRequest()) run.Engine().Resume(now);
       run.OnReading(reading);
     }
-    Tell(run.TakeEvents());
+    Tell(run.TakeEvents(), true);
     const ProfileStatus status = run.Engine().Status();
     if (status.state == PROFILE_PAUSED && !toldPaused) {
       const std::string hint = ResumeHint();
@@ -150,8 +177,11 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
     toldPaused = status.state == PROFILE_PAUSED;
     unit = reading.celsius;
     oneDecimal = reading.oneDecimal;
-    // The publisher only takes them over: the network never slows a poll.
+    // The alarms watch the run's readings, on the run's clock, as one run
+    // of polls; the publisher only takes them over: the network never slows
+    // a poll.
     reading.run = 1;
+    PostReading(reading);
     PublishReading(reading);
     PublishProfile(ProfileMessage(file.profile.name, status, reading.celsius, reading.oneDecimal));
     outputError = Print((started ? std::string() : RecordHeaderLine(true)) + Row(reading, status));
@@ -225,7 +255,11 @@ int RunProfileMode(const ProgramOptions &options) {
     recover = err == 0;
   }
   int status = BeginCommandLineRun();
-  if (status == 0) status = RunProfile(options, file, recover ? &journal : nullptr);
+  if (status == 0) {
+    StartCommandLineAlarms();
+    status = RunProfile(options, file, recover ? &journal : nullptr);
+    EndCommandLineAlarms();
+  }
   EndCommandLineRun();
   return status;
 }

@@ -7,6 +7,7 @@
 
 #include "state/app_context.h"
 #include "state/program_identity.h"
+#include "alarms/alarm_window.h"
 #include "history.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
@@ -92,7 +93,7 @@ void ShowHelpForPanel(int panel) {
   } kTopics[] = {
       {"MAINPANEL", MAIN_WINDOW_HELP_CONTEXT}, {"HISTPANEL", HISTORY_HELP_CONTEXT},
       {"MSPPANEL", SETTINGS_HELP_CONTEXT},     {"ABOUTPANEL", ABOUT_HELP_CONTEXT},
-      {"PASSPANEL", DEBUG_HELP_CONTEXT},
+      {"PASSPANEL", DEBUG_HELP_CONTEXT},       {"ALARMPANEL", ALARMS_HELP_CONTEXT},
   };
   std::string name;
   if (GetPanelAttribute(panel, ATTR_CONSTANT_NAME, &name) == 0)

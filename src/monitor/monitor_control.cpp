@@ -47,6 +47,7 @@
 #include <string>
 
 #include "state/app_context.h"
+#include "alarms/alarms.h"
 #include "controller/acquisition.h"
 #include "controller/frames.h"
 #include "controller/link_status.h"
@@ -408,6 +409,9 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
       failure = workerFailure;
       workerFailed = false;
     }
+    // The alarm goes out (sound, command, consumers) before the popup waits
+    // for the operator.
+    AlarmsOnMonitoringEnded(true, failed ? failure.text : std::string(kIncompleteText), Timer());
     const std::string stopped = std::string(kIncompleteText) + "\n" + kStoppedText;
     if (failed) {
       LogEvent(LOG_ERROR, stopped.c_str(), 0, 0);
@@ -418,6 +422,7 @@ void MonitorWorkerEnded(int poolHandle, int functionID, unsigned event, int valu
     ShowGoButton();
   } else if (value == 1) {
     LogEvent(LOG_STATUS, kStoppedText, 0, 0);
+    AlarmsOnMonitoringEnded(false, "", Timer());
     ShowGoButton();
   }
 }

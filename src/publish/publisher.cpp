@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "alarms/alarms.h"
 #include "publish/mqtt_connection.h"
 #include "publish/mqtt_messages.h"
 
@@ -282,6 +283,14 @@ void PublishReading(const Reading &reading) {
 
 void PublishState(const char *state) {
   if (auto p = Current()) p->SetState(state);
+}
+
+int PublishAlarmEvents() {
+  return AddAlarmConsumer([](const AlarmEvent &event) {
+    if (!Current()) return;
+    const nlohmann::json alarm = nlohmann::json::parse(AlarmEventJson(event), nullptr, false);
+    if (!alarm.is_discarded()) PublishAlarm(alarm);
+  });
 }
 
 void PublishAlarm(const nlohmann::json &alarm) {

@@ -58,6 +58,10 @@ void PublishState(const char *state);
 // on, e.g. {"time":...,"kind":"deviation","state":"raised","level":"warning",
 // "text":...,"pv":...,"sv":...,"unit":"C"}; published as it is given.
 void PublishAlarm(const nlohmann::json &alarm);
+// Every alarm event (alarms/alarms.h, as AlarmEventJson gives it) goes to
+// <prefix>/alarm while a publisher runs: adds that alarm consumer and
+// returns its id (RemoveAlarmConsumer takes it away).
+int PublishAlarmEvents();
 // Where a profile run stands (publish/mqtt_messages.h ProfileMessage), for
 // <prefix>/profile (retained); sent again on every connection.
 void PublishProfile(const std::string &profileJson);

@@ -104,10 +104,10 @@ TEST_F(HistoryTest, BannerWithoutItsPanelDoesNothing) {
 TEST_F(HistoryTest, DimmingAWindowDimsItsWholeMenuBar) {
   // The main window with its menu bar; its callbacks are stand-ins here.
   for (const char *name : {"AppTimer", "ChangeKnob", "ChangeSvEntry", "UpArrowFineTune", "DnArrowFineTune",
-                           "Presets", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB"})
+                           "Presets", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB", "AcknowledgeAlarmsCB"})
     RegisterCtrlCallback(name, [](int, int, int, void *, int, int) { return 0; });
   for (const char *name : {"MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory", "MenuEnableDebug",
-                           "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuOpenRecordingFolder"})
+                           "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuOpenRecordingFolder", "MenuAlarms"})
     RegisterMenuCallback(name, [](int, int, void *, int) {});
   int panel = LoadPanel(0, "launchexe.uir", MAINPANEL);
   ASSERT_GT(panel, 0);

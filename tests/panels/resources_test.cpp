@@ -30,12 +30,13 @@ const char *const kCtrlCallbacks[] = {
     "ShowCommTrace",     "ChangeSvEntry",   "ChartPauseCB",    "RecordFolderBrowse",
     "ProfileHoldCB",     "ProfileAdvanceCB", "ProfileAbortCB", "ProfileFieldCB", "ProfileSegmentsCB",
     "ProfileCellCB",     "ProfileRowCB",    "ProfileSaveCB",   "ProfileSaveAsCB", "ProfileRevertCB",
-    "ProfileCloseCB"};
+    "ProfileCloseCB",    "AcknowledgeAlarmsCB", "AlarmOkCB", "AlarmCancelCB", "AlarmHelpCB",
+    "AlarmValueCB"};
 const char *const kMenuCallbacks[] = {
     "MenuQuit",          "MenuMsp430",      "MenuKeyboardHelp",       "MenuViewHistory",
     "MenuEnableDebug",   "DisplayHelpTopics", "MenuAbout",     "MenuSaveChartImage",
     "MenuProfileNew",    "MenuProfileOpen", "MenuProfileEdit", "MenuProfileRun", "MenuProfileHold",
-    "MenuProfileAdvance", "MenuProfileAbort", "MenuProfileRecent", "MenuOpenRecordingFolder"};
+    "MenuProfileAdvance", "MenuProfileAbort", "MenuProfileRecent", "MenuOpenRecordingFolder", "MenuAlarms"};
 // clang-format on
 
 void RegisterProgramCallbackNames(const std::string &except = "") {

@@ -23,11 +23,11 @@ inline void RegisterMainPanelCallbacks() {
   RegisterCtrlCallback("DnArrowFineTune", DnArrowFineTune);
   RegisterCtrlCallback("Presets", Presets);
   IgnoreCallbacks({"AppTimer", "GoCB", "SettingsCB", "VersionCB", "QuitCB", "ChartPauseCB", "ProfileHoldCB",
-                   "ProfileAdvanceCB", "ProfileAbortCB"},
+                   "ProfileAdvanceCB", "ProfileAbortCB", "AcknowledgeAlarmsCB"},
                   {"MenuEnableDebug", "MenuQuit", "MenuMsp430", "MenuKeyboardHelp", "MenuViewHistory",
                    "DisplayHelpTopics", "MenuAbout", "MenuSaveChartImage", "MenuProfileNew", "MenuProfileOpen",
                    "MenuProfileEdit", "MenuProfileRun", "MenuProfileHold", "MenuProfileAdvance",
-                   "MenuProfileAbort", "MenuProfileRecent", "MenuOpenRecordingFolder"});
+                   "MenuProfileAbort", "MenuProfileRecent", "MenuOpenRecordingFolder", "MenuAlarms"});
 }
 
 class MainPanelTest : public HeadlessProgramTest {

@@ -14,6 +14,7 @@
 
 #include <initializer_list>
 
+#include "alarms/alarms.h"
 #include "app/lifecycle.h"
 #include "app/program_options.h"
 #include "app/reading_consumers.h"
@@ -50,6 +51,7 @@ inline void ResetProgramState() {
   ResetReadingDisplays();
   ResetLinkStatus();
   RemoveAllReadingConsumers();
+  ResetAlarms();
   WireReadingConsumers();
   programOptions = ProgramOptions{};
 }

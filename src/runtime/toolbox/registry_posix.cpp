@@ -29,6 +29,7 @@ const KeyGroup kKeys[] = {
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Window", "Window"},
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\Profiles", "Profiles"},
     {"SOFTWARE\\Varnell\\TR5120 Programmer\\MQTT", "MQTT"},
+    {"SOFTWARE\\Varnell\\TR5120 Programmer\\Alarms", "Alarms"},
 };
 
 // True when `child` is a key directly below `parent`.
