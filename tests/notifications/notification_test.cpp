@@ -134,7 +134,9 @@ TEST(DesktopNotifications, GoToTheServiceOnTheSessionBusOrFallBackWithoutWaiting
     EXPECT_EQ(listener.received[i].body.toStdString(), cases[i].body);
     EXPECT_EQ(listener.received[i].urgency, cases[i].urgency);
   }
-  EXPECT_EQ(notifier.lastRoute(), qtfe::NOTIFIED_BUS);
+  // The route is known when the service's answer is in, which may come
+  // after the listener has the calls.
+  EXPECT_TRUE(WaitUntil([&] { return notifier.lastRoute() == qtfe::NOTIFIED_BUS; })) << notifier.lastRoute();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   QDBusConnection::disconnectFromBus("listener");
 }

@@ -62,7 +62,7 @@ struct FileCase {
   const char *header;
   std::vector<int> panels;
 };
-const FileCase kFiles[] = {{"launchexe.uir", "launchexe.h", {1, 2, 3, 4, 5, 6, 7, 8}},
+const FileCase kFiles[] = {{"launchexe.uir", "launchexe.h", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
                            {"history.uir", "history.h", {1}}};
 
 class ResourcesTest : public UiTest {

@@ -165,7 +165,7 @@ TEST_F(QtPanels, EveryPanelOfBothResourceFilesRenders) {
       ++rendered;
     }
   }
-  EXPECT_EQ(rendered, 9);  // eight panels of launchexe.uir, one of history.uir
+  EXPECT_EQ(rendered, 10);  // nine panels of launchexe.uir, one of history.uir
 }
 
 // The main window as the operator sees it while monitoring: banner and status
