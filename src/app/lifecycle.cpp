@@ -244,10 +244,11 @@ int AppTimer(int /*panel*/, int /*control*/, int event, void */*callbackData*/, 
   c.blinkPhase = c.blinkPhase ? 0 : 1;
 
   if (c.introPanel != 0) {
-    // Once the end has begun (a signal during the intro), the intro's last
-    // tick must not set up the main panel: that would read the history and
-    // let the shutdown write it back with this run's start in it.
-    if (shutdownStep > 0) return 0;
+    // Once the end is asked for or has begun (a signal during the intro),
+    // the intro's last tick must not set up the main panel: that would read
+    // the history and let the shutdown write it back with this run's start
+    // in it.
+    if (shutdownStep > 0 || EndTaskPending()) return 0;
     if (--c.introTicks < 0) {
       DiscardPanel(c.introPanel);
       c.introPanel = 0;

@@ -298,6 +298,15 @@ bool InsideCallback() {
   return E().callbackDepth > 0;
 }
 
+}  // namespace ui
+
+int EndTaskPending() {
+  auto lock = LockModel();
+  return E().endTaskPending ? 1 : 0;
+}
+
+namespace ui {
+
 bool QuitRequested() {
   auto lock = LockModel();
   return E().quitRequested;

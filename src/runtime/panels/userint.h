@@ -394,6 +394,9 @@ int PrintTextFile(const char *fileName, const char *outputFile);
 // Without a main callback the loop just ends (QuitUserInterface(0)). Outside
 // RunUserInterface the signals keep their usual effect.
 int RunUserInterface();  // returns the code given to QuitUserInterface
+// Nonzero while such an end is asked for and EVENT_END_TASK not yet given
+// (a timer may still come first: it must not start what the end undoes).
+int EndTaskPending();
 int QuitUserInterface(int code);
 // Runs pending events and callbacks; does nothing on any other thread than the
 // user-interface thread.
