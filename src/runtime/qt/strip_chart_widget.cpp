@@ -410,7 +410,7 @@ void StripChartWidget::drawTrace(QPainter &p, const QRectF &area, const Trace &t
   auto yOf = [&](float value) { return bottom - (static_cast<double>(value) - yMin_) * yScale; };
   const int columns = static_cast<int>(area.width());
   p.setPen(QPen(trace.color, 1));
-  if (n > static_cast<size_t>(2 * columns)) {
+  if (n > 2 * static_cast<size_t>(std::max(columns, 0))) {
     // More points than pixels (an hour on one screen): per pixel column
     // draw the lowest and the highest value, which looks the same as every
     // point and costs a fraction.
