@@ -243,7 +243,7 @@ void ShowPreview(const Profile &p, bool valid) {
   const std::vector<PlanRow> plan = PlanAhead(p, start, 0, 4000, &more);
   const double total = plan.empty() ? 0 : plan.back().end;
   std::vector<double> values;
-  values.reserve(kPreviewPoints * 3);
+  values.reserve(static_cast<size_t>(kPreviewPoints) * 3);
   for (int i = 0; i < kPreviewPoints; ++i) {
     const double t = total * i / (kPreviewPoints - 1);
     values.push_back(CelsiusToProfile(p, PlanValueAt(plan, t)));
@@ -502,12 +502,12 @@ int ProfileRowCB(int, int control, int event, void *, int, int) {
       break;
     case PROFPANEL_UP:
       if (at <= 0) return 0;
-      std::swap(e.rows[static_cast<size_t>(at)], e.rows[static_cast<size_t>(at - 1)]);
+      std::swap(e.rows[static_cast<size_t>(at)], e.rows[static_cast<size_t>(at) - 1]);
       e.selected = at - 1;
       break;
     case PROFPANEL_DOWN:
       if (at < 0 || at + 1 >= n) return 0;
-      std::swap(e.rows[static_cast<size_t>(at)], e.rows[static_cast<size_t>(at + 1)]);
+      std::swap(e.rows[static_cast<size_t>(at)], e.rows[static_cast<size_t>(at) + 1]);
       e.selected = at + 1;
       break;
     default: return 0;
