@@ -30,8 +30,11 @@ struct EndNotice {
   void *data;
 };
 
-std::mutex mutex;
-std::condition_variable ended;
+// Never destroyed, as the table below: a function a test (or a program
+// ending without its orderly shutdown) left running still takes the lock
+// and tells its end after the process's statics are gone.
+std::mutex &mutex = *new std::mutex;
+std::condition_variable &ended = *new std::condition_variable;
 // Never destroyed: the threads are joined in the program's orderly shutdown
 // (CmtDiscardThreadPool), not by a static destructor that would run while
 // other statics a thread still uses are already gone.
