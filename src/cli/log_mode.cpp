@@ -9,6 +9,7 @@
 // alarms of the settings watch the same readings (alarm lines on standard
 // error).
 #include <chrono>
+#include <atomic>
 #include <string>
 
 #include "cli/command_line_publishing.h"
@@ -25,7 +26,9 @@ namespace {
 
 struct LogOutput {
   long count = 0;       // 0: until a signal
-  double start = 0;     // Timer() as the first poll began
+  // Timer() as the polls began: set by the polling thread, read by the
+  // consumer on the user-interface thread.
+  std::atomic<double> start{0};
   long printed = 0;     // rows printed (user-interface thread)
   int outputError = 0;  // errno of a row that could not be written (user-interface thread)
 };
@@ -37,7 +40,7 @@ void PrintRow(const Reading &reading) {
   LogOutput &out = *g_output;
   if (out.outputError != 0 || (out.count > 0 && out.printed >= out.count)) return;
   const std::string text =
-      (out.printed == 0 ? RecordHeaderLine() : std::string()) + RecordRowLine(SampleOf(reading, out.start));
+      (out.printed == 0 ? RecordHeaderLine() : std::string()) + RecordRowLine(SampleOf(reading, out.start.load()));
   if (int err = WriteOutput(text)) {
     out.outputError = err;
     StopPollLoop();
