@@ -31,7 +31,9 @@ struct Service {
   int commandsRunning = 0;
 };
 Service &S() {
-  static Service service;
+  // Never destroyed: a command's waiter may still tell its end while the
+  // process's statics go.
+  static Service &service = *new Service;
   return service;
 }
 
