@@ -1,6 +1,7 @@
 #include "runtime/system/threadpool.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -66,6 +67,15 @@ void ReapEnded() {
   }
 }
 
+// At the process's end, functions that have ended are joined (those still
+// running are left alone: waiting for them could hang the exit). The
+// program joins every one in its orderly shutdown; this is for a process
+// that ends without it (a test, a failed start).
+void JoinEndedAtExit() {
+  std::lock_guard<std::mutex> lock(mutex);
+  ReapEnded();
+}
+
 }  // namespace
 
 int CmtGetCurrentThreadID() {
@@ -78,6 +88,8 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void 
                                      void *callbackData, int callbackThreadId, int *functionId) {
   if (!fn || poolHandle != DEFAULT_THREAD_POOL_HANDLE) return -1;
   std::lock_guard<std::mutex> lock(mutex);
+  static const bool joinAtExit = std::atexit(JoinEndedAtExit) == 0;
+  (void)joinAtExit;
   ReapEnded();
   const int id = nextFunctionId++;
   auto entry = std::make_unique<Function>();
