@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -151,8 +150,13 @@ bool BuildProfile(Profile *out) {
     const std::string fault = CheckProfile(p);
     if (!fault.empty()) {
       problem = fault;
-      unsigned long row = 0;
-      if (std::sscanf(fault.c_str(), "segments[%lu]", &row) == 1 && row < e.rows.size()) {
+      // "segments[N]...": the fault belongs to row N.
+      const std::string_view prefix = "segments[";
+      const size_t close = fault.find(']');
+      size_t row = 0;
+      if (fault.rfind(prefix, 0) == 0 && close != std::string::npos &&
+          ParseNumber(std::string_view(fault).substr(prefix.size(), close - prefix.size()), &row) &&
+          row < e.rows.size()) {
         const size_t dot = fault.find("].");
         e.rows[row].reason = dot == std::string::npos ? fault : fault.substr(dot + 2);
       }

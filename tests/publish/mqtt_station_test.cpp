@@ -16,6 +16,7 @@
 
 #include "cli/child_program.h"
 #include "publish/mqtt_settings.h"
+#include "runtime/system/numbers.h"
 #include "support/config_home.h"
 #include "support/temp_dir.h"
 #include "test_broker.h"
@@ -42,7 +43,13 @@ std::vector<Row> Rows(const std::string &out) {
     std::stringstream fields(line);
     for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
     if (f.size() < 5) continue;
-    rows.push_back({std::stod(f[1]), std::stod(f[2]), std::stod(f[3])});
+    Row row{};
+    // The file's numbers have a point whatever the locale.
+    if (!ParseNumber(f[1], &row.seconds) || !ParseNumber(f[2], &row.sv) || !ParseNumber(f[3], &row.pv)) {
+      ADD_FAILURE() << "not a row of numbers: " << line;
+      continue;
+    }
+    rows.push_back(row);
   }
   return rows;
 }
