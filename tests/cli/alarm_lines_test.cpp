@@ -16,13 +16,7 @@ namespace {
 
 using testing_support::ChildProgram;
 using testing_support::ChildResult;
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::Lines;
 
 class CommandLineAlarms : public ::testing::Test {
  protected:

@@ -26,12 +26,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/build_paths.h"
 
 namespace testing_support {
+
+// A child's output (or any text) as its lines, without their line ends.
+inline std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 struct OutputFile {
   std::string path;

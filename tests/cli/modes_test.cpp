@@ -26,15 +26,9 @@ namespace {
 
 using testing_support::ChildProgram;
 using testing_support::ChildResult;
+using testing_support::Lines;
 
 const int kTestPort = 9;  // the test's own COM number for the simulator's line
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class CommandLineModes : public ::testing::Test {
  protected:

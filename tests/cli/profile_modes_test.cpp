@@ -24,16 +24,10 @@ namespace {
 
 using testing_support::ChildProgram;
 using testing_support::ChildResult;
+using testing_support::Lines;
 
 const int kTestPort = 9;
 const std::string kExample = TR_EXAMPLES_DIR "/anneal-450.json";
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> Fields(const std::string &row) {
   std::vector<std::string> fields;
