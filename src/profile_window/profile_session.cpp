@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "alarms/alarms.h"
 #include "controller/reading_flow.h"
 #include "history/histbuf.h"
 #include "launchexe.h"
@@ -18,6 +19,8 @@
 #include "profiles/profile_file.h"
 #include "profiles/profile_plan.h"
 #include "profiles/profile_run.h"
+#include "publish/mqtt_messages.h"
+#include "publish/publisher.h"
 #include "recording/recorder.h"
 #include "runtime/panels/userint.h"
 #include "runtime/system/local_time.h"
@@ -52,6 +55,7 @@ struct Session {
   // another one comes after an outage (monitoring stopped and started).
   unsigned monitorRun = 0;
   unsigned char celsius = 1;  // the display unit of the last reading: the chart's
+  int oneDecimal = 1;         // and its decimal point: the published profile's
   int consumer = 0;
   std::vector<std::string> recent;
 };
@@ -243,10 +247,18 @@ void RefreshRunView() {
 
 // ---- the run ----------------------------------------------------------------
 
+// The run's events go to the history and to the alarms (a run held too
+// long, done, aborted), as a command-line run's do; where the run stands goes
+// to the broker when publishing is on.
 void TellEvents() {
   Session &s = S();
   if (!s.run) return;
-  for (const ProfileEvent &e : s.run->TakeEvents()) LogEvent(ProfileEventLevel(e.kind), e.text.c_str(), 0, 0);
+  for (const ProfileEvent &e : s.run->TakeEvents()) {
+    LogEvent(ProfileEventLevel(e.kind), e.text.c_str(), 0, 0);
+    AlarmsOnProfileEvent(e);
+  }
+  if (!s.waitingForStart)
+    PublishProfile(ProfileMessage(s.profile.name, s.run->Engine().Status(), s.celsius, s.oneDecimal));
 }
 
 // The chart shows the planned set value ahead of now, dashed, far enough for
@@ -312,6 +324,7 @@ void OnReading(const Reading &reading) {
   Session &s = S();
   if (!s.run || reading.run == 0 || reading.run != CurrentMonitoringRun()) return;
   s.celsius = reading.celsius;
+  s.oneDecimal = reading.oneDecimal;
   if (s.waitingForStart) {
     s.waitingForStart = false;
     s.monitorRun = reading.run;
