@@ -40,8 +40,11 @@ fi
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 # The suites tests/CMakeLists.txt builds for Windows (TR_WINDOWS_SUITES).
-SUITES="tr_tests_system toolbox_tests controller_frames_tests controller_rs232_tests
-        controller_transaction_tests tr_tests_app setpoint_tests profiles_tests tr_tests_qt tr_tests_screens"
+# TR_WINDOWS_SUITES and TR_WINDOWS_CHECKS choose fewer (a check that failed,
+# run again on its own: TR_WINDOWS_SUITES=" " TR_WINDOWS_CHECKS=smoke_run).
+SUITES=${TR_WINDOWS_SUITES:-"tr_tests_system toolbox_tests controller_frames_tests controller_rs232_tests
+        controller_transaction_tests tr_tests_app setpoint_tests profiles_tests tr_tests_qt tr_tests_screens"}
+CHECKS=${TR_WINDOWS_CHECKS:-"smoke_run session_end installer"}
 
 # The Qt SDK: given, or beside the source tree as the team keeps it.
 sdk_archive=${TR_QT_SDK_ARCHIVE:-}
@@ -186,7 +189,7 @@ for suite in $SUITES; do
 done
 
 . tools/windows-desktop-checks.sh
-for check in smoke_run session_end installer; do
+for check in $CHECKS; do
   stamp "desktop: $check"
   if ! "check_$check"; then failed="$failed $check"; fi
   # A check that failed half-way leaves no program behind for the next one.

@@ -100,8 +100,12 @@ wait_exit() {
     sleep 0.1
   done
   if kill -0 "$pid" 2>/dev/null; then
+    # What the operator would see: the screen and the windows still shown.
+    python3 tools/x11_shot.py "$artefacts/did-not-end.png" >/dev/null 2>&1 || true
+    local shown
+    shown=$(xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | tr '\n' '|')
     kill "$pid" 2>/dev/null || true
-    fail "the program did not end"
+    fail "the program did not end (windows shown: ${shown:-none}; the screen: $artefacts/did-not-end.png)"
     return 1
   fi
   status=0
