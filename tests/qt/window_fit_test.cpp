@@ -1,6 +1,7 @@
 // Windows that fit: the main window resized gives the chart the room and
 // keeps the controls' layout; the event list's selected entry stays readable
 // in its own colour.
+#include <QCoreApplication>
 #include <QImage>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -51,6 +52,30 @@ TEST_F(QtWindowFit, AResizedMainWindowGivesTheChartTheRoomAndMovesWhatIsBesideIt
   EXPECT_EQ(at(MAINPANEL_GO), go + QPoint(300, 0));      // reaches past the chart's right edge
   EXPECT_EQ(at(MAINPANEL_BUTTON_45), quit + QPoint(300, 0));
   qttest::Grab(w).save(qttest::ArtefactDir() + "/main_window_resized.png");
+}
+
+// The program refreshes its window many times a run (menu items dimmed and
+// named each poll): the window keeps the panel's size, the panel the
+// window's, however often.
+TEST_F(QtWindowFit, RefreshesNeverChangeTheWindowsSize) {
+  const int main = LoadMainPanel();
+  fe_->flushRedraws();
+  qtfe::PanelWindow *w = fe_->window(main);
+  ASSERT_NE(w, nullptr);
+  int width = 0, height = 0;
+  GetPanelAttribute(main, ATTR_WIDTH, &width);
+  GetPanelAttribute(main, ATTR_HEIGHT, &height);
+  const QSize window = w->size();
+  for (int i = 0; i < 20; ++i) {
+    SetMenuBarAttribute(appContext.menuBar, MAINMENU_PROFILE_EDIT, ATTR_DIMMED, i % 2);
+    fe_->flushRedraws();
+    QCoreApplication::processEvents();
+  }
+  int widthAfter = 0, heightAfter = 0;
+  GetPanelAttribute(main, ATTR_WIDTH, &widthAfter);
+  GetPanelAttribute(main, ATTR_HEIGHT, &heightAfter);
+  EXPECT_EQ(QSize(widthAfter, heightAfter), QSize(width, height));
+  EXPECT_EQ(w->size(), window);
 }
 
 // WCAG's contrast of two colours: 4.5 reads as body text.

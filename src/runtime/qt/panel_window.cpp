@@ -229,8 +229,17 @@ void PanelWindow::fitToScreen(QSize client, const ui::PanelSnapshot &s, bool mov
   // The desktop's frame (title bar, borders) around the window, once it has one.
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
   layout()->activate();
-  const int menuHeight = menuBar_ && !menuBar_->isHidden() ? menuBar_->sizeHint().height() : 0;
   const int m = frameWidth();
+  // The menu bar's height as the layout gives it, for this width: its
+  // height for the width, which some styles make a pixel more than its size
+  // hint. With the hint, the client area came out a pixel short of the
+  // panel, the program read that back as the panel's size, and every refresh
+  // shrank the window by one more.
+  int menuHeight = 0;
+  if (menuBar_ && !menuBar_->isHidden()) {
+    menuHeight = menuBar_->heightForWidth(std::max(client.width(), menuBar_->minimumWidth()));
+    if (menuHeight < 0) menuHeight = menuBar_->sizeHint().height();
+  }
   QSize want(client.width() + 2 * m, client.height() + 2 * m + menuHeight);
   const QSize room(std::max(160, avail.width() - frame.left() - frame.right()),
                    std::max(120, avail.height() - frame.top() - frame.bottom()));
