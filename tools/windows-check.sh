@@ -188,6 +188,21 @@ for suite in $SUITES; do
   fi
 done
 
+# Windows that fit, once more on Wine's own windows platform (on the X
+# server): its menu bar and frames are what a window's size is made of there.
+case " $SUITES " in *" tr_tests_qt "*)
+  stamp "tr_tests_qt on the windows platform: QtWindowFit"
+  log="$work/window_fit.log"
+  status=0
+  (cd build-win/bin && WINEQT_QPA_PLATFORM=windows timeout 300 "$WINE" tr_tests_qt.exe \
+    --gtest_filter='QtWindowFit.*' --gtest_brief=1) >"$log" 2>&1 || status=$?
+  cat "$log"
+  if [ "$status" -ne 0 ] || ! grep -q '^\[  PASSED  \]' "$log" || grep -q '^\[  FAILED  \]' "$log"; then
+    failed="$failed tr_tests_qt(windows)"
+  fi
+  ;;
+esac
+
 . tools/windows-desktop-checks.sh
 for check in $CHECKS; do
   stamp "desktop: $check"

@@ -33,6 +33,7 @@ wait_for() {  # wait_for SECONDS CMD...: true once CMD succeeds
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 has_window() { [ -n "$(window "$1")" ]; }
 main_window() { window 'TR5120 Programmer'; }
+window_size() { xwininfo -id "$(window "$1")" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
 # keys KEYS...: to the main window. Wine gives a window the keyboard once it
 # has been clicked (there is no window manager to activate it): a click on
@@ -71,6 +72,23 @@ frames_now() { frames | tail -n +$((frames_at_start + 1)); }
 queried() { frames_now | grep -q '^\$0101R02'; }  # the start-up query's last read
 polls_after_go() {                                # reads of the unit (a poll's last) after GO's write
   frames_now | awk '/^\$0101W09/ { go = 1; n = 0 } go && /^\$0101RB9/ { n++ } END { exit !(go && n >= 3) }'
+}
+# True once no poll has come for 2.5 s (a poll a second while monitoring).
+polls_stopped() {
+  local before
+  before=$(frames_now | grep -c '^\$0101RB9')
+  sleep 2.5
+  [ "$(frames_now | grep -c '^\$0101RB9')" = "$before" ]
+}
+# stop_monitoring: Ctrl+S, and the polls end. A key press that Wine did not
+# deliver (no window manager gives it the focus) is pressed again, as an
+# operator would, and said.
+stop_monitoring() {
+  keys ctrl+s
+  polls_stopped || polls_stopped && return 0
+  echo "windows desktop: the polls went on after Ctrl+S: pressed again"
+  keys ctrl+s
+  polls_stopped || polls_stopped || fail "STOP (Ctrl+S) did not end the polls"
 }
 
 # seed_settings ROOT COM CHRTT: the five stored values under HKCU or HKLM.
@@ -123,7 +141,7 @@ hist_has() { grep -q -- "$2" "$1/hist.dat" || fail "hist.dat lacks \"$2\":$(cat 
 
 check_smoke_run() {
   # The program started in a folder whose name has letters beyond ASCII.
-  local run="$work/Prüfstand Ωμέγα 测试" trace before
+  local run="$work/Prüfstand Ωμέγα 测试" trace before size_ready
   mkdir -p "$run"
   clear_settings
   seed_settings HKCU 6 1
@@ -135,6 +153,7 @@ check_smoke_run() {
   wait_until_ready || return 1
   # The SV trace's red is the SV display's too: the trace is what GO adds.
   before=$(shot main-window-ready 'TR5120 Programmer' --count FF4040)
+  size_ready=$(window_size 'TR5120 Programmer')
   keys ctrl+g
   wait_for 30 polls_after_go || fail "no polls after GO" || return 1
   sleep 4  # a few points on the chart
@@ -143,8 +162,10 @@ check_smoke_run() {
   shot history-window 'Event History'
   python3 tools/x11_shot.py "$artefacts/screen.png"
   [ "$trace" -gt 20 ] || fail "no trace on the chart ($trace pixels of its colour)" || return 1
-  keys ctrl+s
-  sleep 2
+  # Refreshed at every poll, the window keeps the size it had.
+  [ "$(window_size 'TR5120 Programmer')" = "$size_ready" ] ||
+    fail "the main window was ${size_ready} before GO and is $(window_size 'TR5120 Programmer') now" || return 1
+  stop_monitoring || return 1
   keys ctrl+q
   wait_exit 60 || return 1
   [ "$status" -eq 0 ] || fail "exit status $status" || return 1
