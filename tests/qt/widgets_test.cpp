@@ -174,6 +174,26 @@ TEST(QtStripChart, ScrollsLeftOnceAScreenIsFull) {
   EXPECT_EQ(chart.pointCount(), 0);
 }
 
+// A long label at the end of the time axis (a profile's preview, "2:05:00")
+// stays whole: moved left of its tick rather than cut by the widget's edge.
+TEST(QtStripChart, TheLastTimeLabelIsNotCutByTheEdge) {
+  App();
+  qtfe::StripChartWidget chart;
+  chart.resize(300, 160);
+  chart.setPointsPerScreen(61);
+  chart.setYRange(0, 100);
+  chart.setXLabels({{0, "0:00:00"}, {30, "1:02:30"}, {60, "2:05:00"}});
+  chart.show();
+  const QImage img = qttest::Grab(&chart);
+  img.save(qttest::ArtefactDir() + "/chart_last_label.png");
+  const QColor text = Qt::black;  // the labels' colour
+  const int band = img.height() / 3;  // the labels lie in the bottom third
+  const QRect lastColumns(img.width() - 2, img.height() - band, 2, band);
+  const QRect nearTheEnd(img.width() - 60, img.height() - band, 58, band);
+  EXPECT_GT(CountColor(img, nearTheEnd, text, 60), 10);   // the label is there
+  EXPECT_EQ(CountColor(img, lastColumns, text, 60), 0);   // and not cut
+}
+
 TEST(QtGauges, RampColoursTheScaleGreyToTheEntryAndRedAbove) {
   qtfe::ColorRamp ramp;
   ramp.entries = {{150.0, QColor(0xC0, 0xC0, 0xC0)}};

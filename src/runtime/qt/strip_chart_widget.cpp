@@ -390,11 +390,14 @@ void StripChartWidget::drawXLabels(QPainter &p, const QRectF &area, const QFontM
     const double x = area.left() + (it->first - static_cast<double>(first)) * xScale;
     const double w = fm.horizontalAdvance(it->second);
     p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 3));
+    // Centred under its tick, but never cut by the widget's edge (the last
+    // label of a chart whose plot reaches almost to its right side).
+    const double left = std::max(0.0, std::min(x - w / 2, width() - w - 1));
     // Dense label sets (a label every 10 points on a 3601-point screen)
     // would overprint: skip a label that would touch the previous one.
-    if (x - w / 2 < lastRight + 4) continue;
-    p.drawText(QRectF(x - w / 2, area.bottom() + 3, w + 1, fm.height()), Qt::AlignCenter, it->second);
-    lastRight = x + w / 2;
+    if (left < lastRight + 4) continue;
+    p.drawText(QRectF(left, area.bottom() + 3, w + 1, fm.height()), Qt::AlignCenter, it->second);
+    lastRight = left + w;
   }
 }
 
