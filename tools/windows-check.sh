@@ -60,10 +60,12 @@ fi
 
 stamp "cross build (MinGW-w64, Qt $sdk_archive)"
 # -O1: a quarter faster to compile than Release's -O3, and the program and
-# the tests need no more. One build of everything: the program, the suites,
+# the tests need no more. Each source compiled on its own (TR_UNITY=OFF): in
+# a unity batch the macros of <windows.h> (min, max, ERROR ...) would reach
+# the sources after a _win32 one. One build of everything: the program, the suites,
 # and the DLLs and plugins beside them; a warm tree builds what changed.
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTR_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTR_WERROR=ON -DTR_UNITY=OFF \
   -DTR_QT_SDK_ARCHIVE="$sdk_archive" >/dev/null
 cmake --build build-win --target all tr_tests
 

@@ -50,10 +50,6 @@ struct ProfileFile {
   std::string hash;
 };
 
-// Standard output, written whole and checked: 0, or the errno of a write
-// that failed (a full disk).
-int Print(const std::string &text) { return WriteOutput(text); }
-
 // The alarms take the events on the user-interface thread, in order with the
 // readings the polls post.
 void PostedProfileEvent(void *data) {
@@ -184,7 +180,7 @@ int RunProfile(const ProgramOptions &o, const ProfileFile &file, const ProfileJo
     PostReading(reading);
     PublishReading(reading);
     PublishProfile(ProfileMessage(file.profile.name, status, reading.celsius, reading.oneDecimal));
-    outputError = Print((started ? std::string() : RecordHeaderLine(true)) + Row(reading, status));
+    outputError = WriteOutput((started ? std::string() : RecordHeaderLine(true)) + Row(reading, status));
     started = true;
     if (outputError != 0) return POLL_END;
     return run.Finished() ? POLL_END : POLL_GO_ON;
@@ -229,7 +225,7 @@ int RunCheckMode(const std::string &file) {
   const Profile &p = loaded.profile;
   // A start from the controller is planned from the lowest set value.
   const double start = StartCelsius(p, SetValueLowerBound(1), SetValueLowerBound(1));
-  if (int err = Print(PlanText(p, start))) return OutputFailure(err);
+  if (int err = WriteOutput(PlanText(p, start))) return OutputFailure(err);
   return 0;
 }
 

@@ -183,7 +183,7 @@ std::string SegmentLine(const Profile &p, const ProfileStatus &st) {
   return line;
 }
 
-void SetText(int control, const std::string &text) { SetCtrlVal(Panel(), control, text.c_str()); }
+void SetViewText(int control, const std::string &text) { SetCtrlVal(Panel(), control, text.c_str()); }
 
 void ShowRunViewControls(bool visible) {
   for (int id : {MAINPANEL_PROFILE_NAME, MAINPANEL_PROFILE_STATE, MAINPANEL_PROFILE_SEGMENT,
@@ -205,8 +205,8 @@ void RefreshRunView() {
   const ProfileStatus st = CurrentProfileStatus();
   const bool going = ProfileGoing() || s.waitingForStart;
   const StateLook look = LookOf(s.waitingForStart ? PROFILE_NOT_STARTED : st.state);
-  SetText(MAINPANEL_PROFILE_NAME, "Profile: " + s.profile.name);
-  SetText(MAINPANEL_PROFILE_STATE, std::string(" ") + look.text + " ");
+  SetViewText(MAINPANEL_PROFILE_NAME, "Profile: " + s.profile.name);
+  SetViewText(MAINPANEL_PROFILE_STATE, std::string(" ") + look.text + " ");
   SetCtrlAttribute(Panel(), MAINPANEL_PROFILE_STATE, ATTR_TEXT_BGCOLOR, look.background);
   SetCtrlAttribute(Panel(), MAINPANEL_PROFILE_STATE, ATTR_TEXT_COLOR, look.foreground);
 
@@ -217,17 +217,17 @@ void RefreshRunView() {
     ProfilePosition start;
     start.from = StartCelsius(p, SetValueLowerBound(1), SetValueLowerBound(1));
     const double total = TimeLeft(p, start);
-    SetText(MAINPANEL_PROFILE_SEGMENT, std::to_string(p.segments.size()) + " segments, " +
+    SetViewText(MAINPANEL_PROFILE_SEGMENT, std::to_string(p.segments.size()) + " segments, " +
                                            (std::isfinite(total) ? DurationText(total) : "until stopped") +
                                            (s.waitingForStart ? ": waiting for the first reading" : ": ready to run"));
-    SetText(MAINPANEL_PROFILE_TIMES, std::isfinite(total) ? "Finishes at " + FinishClock(total) + " if started now"
+    SetViewText(MAINPANEL_PROFILE_TIMES, std::isfinite(total) ? "Finishes at " + FinishClock(total) + " if started now"
                                                           : "Runs until stopped");
   } else {
-    SetText(MAINPANEL_PROFILE_SEGMENT, SegmentLine(p, st));
+    SetViewText(MAINPANEL_PROFILE_SEGMENT, SegmentLine(p, st));
     if (st.state == PROFILE_DONE || st.state == PROFILE_ABORTED)
-      SetText(MAINPANEL_PROFILE_TIMES, st.state == PROFILE_DONE ? "Done" : "Aborted");
+      SetViewText(MAINPANEL_PROFILE_TIMES, st.state == PROFILE_DONE ? "Done" : "Aborted");
     else
-      SetText(MAINPANEL_PROFILE_TIMES,
+      SetViewText(MAINPANEL_PROFILE_TIMES,
               "Segment left " + DurationText(std::max(0.0, st.segmentLeft)) + "   Profile left " +
                   (std::isfinite(st.totalLeft) ? DurationText(std::max(0.0, st.totalLeft)) : "until stopped") +
                   "   Finishes at " + FinishClock(st.totalLeft));
@@ -367,7 +367,7 @@ void AbortRun(const std::string &why) {
   AfterRunChange();
 }
 
-int Commit(int event) { return event == EVENT_COMMIT; }
+int Committed(int event) { return event == EVENT_COMMIT; }
 
 }  // namespace
 
@@ -645,15 +645,15 @@ void ResetProfileSession() {
 // ---- callbacks ------------------------------------------------------------------------
 
 int ProfileHoldCB(int, int, int event, void *, int, int) {
-  if (Commit(event)) HoldOrResumeProfile();
+  if (Committed(event)) HoldOrResumeProfile();
   return 0;
 }
 int ProfileAdvanceCB(int, int, int event, void *, int, int) {
-  if (Commit(event)) AdvanceProfile();
+  if (Committed(event)) AdvanceProfile();
   return 0;
 }
 int ProfileAbortCB(int, int, int event, void *, int, int) {
-  if (Commit(event)) AskAndAbortProfile();
+  if (Committed(event)) AskAndAbortProfile();
   return 0;
 }
 

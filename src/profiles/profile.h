@@ -17,6 +17,8 @@ enum ProfileSegmentType {
   SEGMENT_SOAK,       // keep the set value for `durationS` seconds
 };
 
+inline bool IsRampSegment(ProfileSegmentType t) { return t == SEGMENT_RAMP_RATE || t == SEGMENT_RAMP_TIME; }
+
 enum ProfileStart {
   START_PV,     // the first ramp starts at the process value read at run start
   START_SV,     // ... at the controller's set value

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsRamp(ProfileSegmentType t) { return t == SEGMENT_RAMP_RATE || t == SEGMENT_RAMP_TIME; }
-
 // A ramp back shorter than this is no ramp: the process value is where the
 // profile stood (the set value is written with one decimal in °C).
 constexpr double kRampBackThreshold = 0.05;
@@ -203,7 +201,7 @@ void ProfileEngine::Account(double dt) {
   const size_t mostTransitions = 10000 + 4 * p.segments.size();
   while (state_ == PROFILE_RUNNING || state_ == PROFILE_HELD) {
     const ProfileSegmentType type = p.segments[static_cast<size_t>(pos_.segment)].type;
-    const bool applies = (pos_.rampingBack || IsRamp(type)) ? onRamps : (type == SEGMENT_SOAK && onSoaks);
+    const bool applies = (pos_.rampingBack || IsRampSegment(type)) ? onRamps : (type == SEGMENT_SOAK && onSoaks);
     setPoint_ = PositionSetPoint(p, pos_);
     const bool held = applies && std::fabs(lastPv_ - setPoint_) > band;
     SetHeld(held, setPoint_);

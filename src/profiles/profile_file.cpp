@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
+#include "runtime/system/numbers.h"
 #include "runtime/toolbox/config_files.h"
 #include "setpoint/units.h"
 
@@ -27,15 +27,8 @@ struct Fault {
 
 std::string Join(const std::string &path, const std::string &key) { return path.empty() ? key : path + "." + key; }
 
-// A number as it was typed, shortest form: "500", "150.5".
-std::string NumberText(double value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
-}
-
 std::string RangeText(bool celsius) {
-  return NumberText(SetValueLowerBound(celsius)) + " to " + NumberText(SetValueUpperBound(celsius)) +
+  return ShortestNumber(SetValueLowerBound(celsius)) + " to " + ShortestNumber(SetValueUpperBound(celsius)) +
          (celsius ? " \xC2\xB0" "C" : " \xC2\xB0" "F");
 }
 
@@ -96,7 +89,7 @@ bool ReadPositive(ObjectReader &r, const char *key, bool required, bool zeroAllo
   if (!ReadNumber(r, key, required, out, fault)) return false;
   if (!r.Has(key)) return true;
   if (zeroAllowed ? !(*out >= 0) : !(*out > 0)) return FailAt(fault, r.Path(key), zeroAllowed ? "must be >= 0" : "must be > 0");
-  if (*out > most) return FailAt(fault, r.Path(key), "must be at most " + NumberText(most));
+  if (*out > most) return FailAt(fault, r.Path(key), "must be at most " + ShortestNumber(most));
   return true;
 }
 
@@ -107,7 +100,7 @@ bool InRange(double value, bool celsius) {
 bool ReadTemperature(ObjectReader &r, const char *key, bool celsius, double *out, Fault *fault) {
   if (!ReadNumber(r, key, true, out, fault)) return false;
   if (!InRange(*out, celsius))
-    return FailAt(fault, r.Path(key), NumberText(*out) + " is outside the set value range, " + RangeText(celsius));
+    return FailAt(fault, r.Path(key), ShortestNumber(*out) + " is outside the set value range, " + RangeText(celsius));
   return true;
 }
 
@@ -176,7 +169,7 @@ bool ReadStart(ObjectReader &r, Profile *p, Fault *fault) {
     p->startValue = v->get<double>();
     if (!InRange(p->startValue, p->celsius))
       return FailAt(fault, "start",
-                    NumberText(p->startValue) + " is outside the set value range, " + RangeText(p->celsius));
+                    ShortestNumber(p->startValue) + " is outside the set value range, " + RangeText(p->celsius));
   } else {
     return FailAt(fault, "start", "must be \"pv\", \"sv\" or a temperature");
   }
@@ -355,7 +348,7 @@ bool LoadProfileFile(const std::string &path, Profile *profile, std::string *err
 std::string CheckProfile(const Profile &p) {
   const bool c = p.celsius;
   auto outside = [&](const std::string &path, double v) {
-    return InRange(v, c) ? std::string() : path + ": " + NumberText(v) + " is outside the set value range, " + RangeText(c);
+    return InRange(v, c) ? std::string() : path + ": " + ShortestNumber(v) + " is outside the set value range, " + RangeText(c);
   };
   if (p.segments.empty()) return "segments: must be a list of at least one segment";
   if (p.start == START_VALUE)

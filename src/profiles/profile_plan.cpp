@@ -1,7 +1,6 @@
 #include "profiles/profile_plan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -9,8 +8,6 @@
 #include "setpoint/units.h"
 
 namespace {
-
-bool IsRamp(ProfileSegmentType t) { return t == SEGMENT_RAMP_RATE || t == SEGMENT_RAMP_TIME; }
 
 double RateCelsiusPerSecond(const Profile &p, const ProfileSegment &s) {
   return ProfileDifferenceToCelsius(p, s.ratePerMin) / 60.0;
@@ -33,12 +30,6 @@ double OwnRate(const Profile &p, size_t segment, double from) {
     return change > 0 ? change / s.durationS : 0;
   }
   return 0;
-}
-
-std::string NumberText(double value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
 }
 
 // Pads to a width in characters (the degree sign is two bytes of UTF-8).
@@ -81,7 +72,7 @@ double SegmentSetPoint(const Profile &p, size_t segment, double from, double ela
   const ProfileSegment &s = p.segments[segment];
   if (s.type == SEGMENT_SOAK) return from;
   const double to = ProfileToCelsius(p, s.target);
-  if (!IsRamp(s.type)) return to;
+  if (!IsRampSegment(s.type)) return to;
   const double duration = SegmentDuration(p, segment, from);
   if (!(duration > 0) || elapsed >= duration) return to;
   return from + (to - from) * std::max(0.0, elapsed) / duration;
@@ -242,7 +233,7 @@ std::string PlanText(const Profile &p, double startC, size_t maxRows) {
     std::string line = cycles ? Right(std::to_string(r.cycle + 1), 5) + "  " : "";
     line += Right(std::to_string(r.segment + 1), 3) + "  " + Left(SegmentTypeName(r.type), 11) + Left(values, 22) +
             Right(ClockText(r.start), 9) + Right(ClockText(r.end), 10) + Right(DurationText(r.end - r.start), 14);
-    std::string remark = s.type == SEGMENT_RAMP_RATE ? NumberText(s.ratePerMin) + " " + unit + "/min" : "";
+    std::string remark = s.type == SEGMENT_RAMP_RATE ? ShortestNumber(s.ratePerMin) + " " + unit + "/min" : "";
     if (!s.note.empty()) remark += (remark.empty() ? "" : ", ") + s.note;
     if (!remark.empty()) line += "  " + remark;
     text += line + "\n";

@@ -34,7 +34,7 @@ struct EndNotice {
 // Never destroyed, as the table below: a function a test (or a program
 // ending without its orderly shutdown) left running still takes the lock
 // and tells its end after the process's statics are gone.
-std::mutex &mutex = *new std::mutex;
+std::mutex &poolMutex = *new std::mutex;
 std::condition_variable &ended = *new std::condition_variable;
 // Never destroyed: the threads are joined in the program's orderly shutdown
 // (CmtDiscardThreadPool), not by a static destructor that would run while
@@ -72,7 +72,7 @@ void ReapEnded() {
 // program joins every one in its orderly shutdown; this is for a process
 // that ends without it (a test, a failed start).
 void JoinEndedAtExit() {
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(poolMutex);
   ReapEnded();
 }
 
@@ -87,7 +87,7 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void 
                                      ThreadFunctionCallbackPtr callback, unsigned eventMask,
                                      void *callbackData, int callbackThreadId, int *functionId) {
   if (!fn || poolHandle != DEFAULT_THREAD_POOL_HANDLE) return -1;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(poolMutex);
   static const bool joinAtExit = std::atexit(JoinEndedAtExit) == 0;
   (void)joinAtExit;
   ReapEnded();
@@ -113,7 +113,7 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void 
           DeliverEndNotice(notice);
         }
       }
-      std::lock_guard<std::mutex> doneLock(mutex);
+      std::lock_guard<std::mutex> doneLock(poolMutex);
       f->done = true;
       ended.notify_all();
     });
@@ -128,7 +128,7 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void 
 void CmtExitThreadPoolThread(int value) { throw ThreadExit{value}; }
 
 int CmtWaitForThreadPoolFunctionCompletion(int, int functionId, int) {
-  std::unique_lock<std::mutex> lock(mutex);
+  std::unique_lock<std::mutex> lock(poolMutex);
   auto it = functions.find(functionId);
   if (it == functions.end()) return 0;  // ended and reaped long ago
   Function *f = it->second.get();
@@ -139,7 +139,7 @@ int CmtWaitForThreadPoolFunctionCompletion(int, int functionId, int) {
 
 int CmtDiscardThreadPool(int poolHandle) {
   if (poolHandle != DEFAULT_THREAD_POOL_HANDLE) return -1;
-  std::unique_lock<std::mutex> lock(mutex);
+  std::unique_lock<std::mutex> lock(poolMutex);
   for (const auto &entry : functions)
     if (entry.second->thread.get_id() == std::this_thread::get_id()) return -1;
   ended.wait(lock, [] {
@@ -155,7 +155,7 @@ int CmtDiscardThreadPool(int poolHandle) {
 }
 
 int CmtActiveThreadPoolFunctions() {
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(poolMutex);
   int n = 0;
   for (auto &entry : functions) n += entry.second->done ? 0 : 1;
   return n;
