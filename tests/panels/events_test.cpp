@@ -142,9 +142,10 @@ TEST_F(EventsTest, IdleEventsComeAtTheIdleRate) {
   EXPECT_EQ(40, idleCount.load());
 }
 
-// A front end that draws once a frame (the Qt one, every 40 ms) wakes for
-// idle events at the first one due a frame on, and delivers those it held
-// back one by one; a backlog older than it held back is merged as always.
+// A front end that delivers idle events in batches (as the Qt one does)
+// wakes for them at the first one due a batch period on (here 40 ms), and
+// delivers those it held back one by one; a backlog older than it held back
+// is merged as always.
 TEST_F(EventsTest, IdleEventsHeldBackForAFrameAreEachDeliveredInTurn) {
   idleCount = 0;
   InstallMainCallback(IdleCb, nullptr, 1);

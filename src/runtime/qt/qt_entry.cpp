@@ -12,6 +12,12 @@
 namespace qtfe {
 
 int RunQtFrontEnd(int argc, char **argv, const std::function<int(int, char **)> &programMain) {
+  // On X11, Qt hands each repaint to the server in shared memory and, before
+  // painting the same pixels again, waits for the server to have read them:
+  // a round trip for every step of the banner's marquee, which repaints one
+  // strip over and over. The few pixels of such a repaint cost less sent
+  // through the socket. Whoever sets the variable keeps their choice.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   std::unique_ptr<QApplication> app;
   if (!qApp) app = std::make_unique<QApplication>(argc, argv);
   // QApplication switches the C library to the desktop's locale, whose

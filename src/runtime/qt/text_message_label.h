@@ -1,6 +1,6 @@
 // A text message on screen: a plain-text label that draws its text from an
 // image made once per text, font, colours and size. The banner's marquee
-// moves one across its strip 40 times a second; each move repaints only the
+// moves one across its strip many times a second; each move repaints only the
 // few pixels it uncovers, and those are copied from the image instead of the
 // whole text being laid out and shaped again.
 #pragma once
