@@ -37,10 +37,10 @@ constexpr int kRedrawPeriodMs = 40;
 // batches, those held back each in turn: the loop wakes once a batch for
 // them, not once an event, and the marquee keeps its speed in steps of a few
 // pixels. A batch costs a wake-up, a widget move and a repaint sent to the
-// display; at 13 a second instead of 20 an idle program stays under half a
+// display; at 10 a second instead of 20 an idle program stays under half a
 // percent of a core. Only this much of a backlog is delivered event by
 // event; an older one (the program was busy) is merged, as always.
-constexpr double kIdleBatchPeriod = 0.075;
+constexpr double kIdleBatchPeriod = 0.100;
 constexpr double kIdleBacklog = 2 * kIdleBatchPeriod;
 
 // The front end whose event loop runs (its user-interface thread is inside
