@@ -30,7 +30,17 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # Voluntary context switches of every thread of the process: each is one
 # sleep that something woke.
-wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'; }
+# Each thread's count, one "thread count" line each: a thread that ends during
+# the span takes its count with it, so the span adds up per thread (a thread
+# gone by the end counts nothing, one started during it counts from 0).
+thread_wakeups() {
+  for t in /proc/"$1"/task/*; do
+    awk -v t="${t##*/}" '/^voluntary_ctxt_switches/ {print t, $2}' "$t/status" 2>/dev/null || true
+  done
+}
+wakeups_between() {
+  awk 'NR == FNR {before[$1] = $2; next} {n += $2 - before[$1]} END {print n + 0}' "$1" "$2"
+}
 
 cleanup() {
   # The program saves its settings as it ends: let it finish before its
@@ -58,17 +68,18 @@ else
 fi
 
 t0=$(cpu_ticks "$pid")
-w0=$(wakeups "$pid")
+thread_wakeups "$pid" >"$work/wakeups0"
 x0=0
 if [ -n "${xvfb:-}" ]; then x0=$(cpu_ticks "$xvfb"); fi
 sleep "$span"
 t1=$(cpu_ticks "$pid")
-w1=$(wakeups "$pid")
+thread_wakeups "$pid" >"$work/wakeups1"
+w=$(wakeups_between "$work/wakeups0" "$work/wakeups1")
 x1=0
 if [ -n "${xvfb:-}" ]; then x1=$(cpu_ticks "$xvfb"); fi
 if [ "$mode" = record ]; then
   echo "recorded: $(cat "$work"/runs/*.csv | wc -l) lines in $(find "$work/runs" -type f | wc -l) file(s)"
 fi
-awk -v d=$(( t1 - t0 )) -v w=$(( w1 - w0 )) -v x=$(( x1 - x0 )) -v hz="$ticks" -v s="$span" -v m="$mode" \
+awk -v d=$(( t1 - t0 )) -v w="$w" -v x=$(( x1 - x0 )) -v hz="$ticks" -v s="$span" -v m="$mode" \
   'BEGIN { printf "%s: %.2f%% of one core over %d s, %.1f wake-ups a second, X server %.2f%%\n",
            m, 100 * d / hz / s, s, w / s, 100 * x / hz / s }'
