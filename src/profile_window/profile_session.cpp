@@ -217,20 +217,23 @@ void RefreshRunView() {
     ProfilePosition start;
     start.from = StartCelsius(p, SetValueLowerBound(1), SetValueLowerBound(1));
     const double total = TimeLeft(p, start);
-    SetViewText(MAINPANEL_PROFILE_SEGMENT, std::to_string(p.segments.size()) + " segments, " +
-                                           (std::isfinite(total) ? DurationText(total) : "until stopped") +
-                                           (s.waitingForStart ? ": waiting for the first reading" : ": ready to run"));
-    SetViewText(MAINPANEL_PROFILE_TIMES, std::isfinite(total) ? "Finishes at " + FinishClock(total) + " if started now"
-                                                          : "Runs until stopped");
+    SetViewText(MAINPANEL_PROFILE_SEGMENT,
+                std::to_string(p.segments.size()) + " segments, " +
+                    (std::isfinite(total) ? DurationText(total) : "until stopped") +
+                    (s.waitingForStart ? ": waiting for the first reading" : ": ready to run"));
+    SetViewText(MAINPANEL_PROFILE_TIMES, std::isfinite(total)
+                                             ? "Finishes at " + FinishClock(total) + " if started now"
+                                             : "Runs until stopped");
   } else {
     SetViewText(MAINPANEL_PROFILE_SEGMENT, SegmentLine(p, st));
     if (st.state == PROFILE_DONE || st.state == PROFILE_ABORTED)
       SetViewText(MAINPANEL_PROFILE_TIMES, st.state == PROFILE_DONE ? "Done" : "Aborted");
     else
-      SetViewText(MAINPANEL_PROFILE_TIMES,
-              "Segment left " + DurationText(std::max(0.0, st.segmentLeft)) + "   Profile left " +
-                  (std::isfinite(st.totalLeft) ? DurationText(std::max(0.0, st.totalLeft)) : "until stopped") +
-                  "   Finishes at " + FinishClock(st.totalLeft));
+      SetViewText(
+          MAINPANEL_PROFILE_TIMES,
+          "Segment left " + DurationText(std::max(0.0, st.segmentLeft)) + "   Profile left " +
+              (std::isfinite(st.totalLeft) ? DurationText(std::max(0.0, st.totalLeft)) : "until stopped") +
+              "   Finishes at " + FinishClock(st.totalLeft));
   }
   const bool paused = st.state == PROFILE_PAUSED;
   SetCtrlAttribute(Panel(), MAINPANEL_PROFILE_HOLD, ATTR_LABEL_TEXT, paused ? "Resume" : "Hold");
